@@ -1,0 +1,61 @@
+#pragma once
+// One archive block in memory: the list header and its chunks in block order.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "archive/Chunks.h"
+
+class SoNode;
+
+const int KX_LIST_HEADER_SIZE = 512;
+const int KX_SHAPE_LIST = 1;
+
+struct TKXChunkListHeader {
+  char szMagic[64];
+  char szName[KX_NAME_SIZE];
+  int32_t nId;
+  int32_t nUserId;
+  int32_t nType;
+  int32_t nChunks;
+  uint8_t Unused[176];
+};
+static_assert(sizeof(TKXChunkListHeader) == KX_LIST_HEADER_SIZE, "list header is 512 bytes");
+
+typedef std::vector<TKXChunk*> CVecPtrChunks;
+
+class TKXChunkList {
+ public:
+  TKXChunkList();
+  virtual ~TKXChunkList();
+  TKXChunkList(const TKXChunkList&) = delete;
+  TKXChunkList& operator=(const TKXChunkList&) = delete;
+
+  // Fills the list from one block of nBufLen bytes; the bytes consumed, or 0
+  // when the block ended (or a chunk broke the format) before all chunks were
+  // read: the chunks read so far stay.
+  int ReadFromMemory(const uint8_t* pSource, int nBufLen);
+  int GetNumChunks() const { return int(m_Chunks.size()); }
+  TKXChunk* GetChunk(int nIndex) const;
+  int GetType() const { return m_nType; }
+  // The first chunk of that type code and nId, or null.
+  TKXChunk* FindChunk(int nType, int nId) const;
+  virtual void Dump(std::string& out) const;
+  void Clear();
+  // The model of a shape list, reference count 0 (needs the scene library initialised).
+  SoNode* BuildScene() const;
+
+  // Writer side: the list header fields, the chunks (owned from then on) and
+  // the block. Chunks that write nothing are left out of the block and its count.
+  const TKXChunkListHeader& Header() const { return m_Header; }
+  void SetHeader(const char* pName, int nId, int nUserId, int nType);
+  void AddChunk(TKXChunk* pChunk);
+  int GetBlockSize() const;
+  // Writes the block into GetBlockSize() bytes; returns the bytes written.
+  int WriteToMemory(uint8_t* pTarget) const;
+
+ protected:
+  TKXChunkListHeader m_Header;
+  int32_t m_nType;
+  CVecPtrChunks m_Chunks;
+};

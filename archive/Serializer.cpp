@@ -1,0 +1,114 @@
+#include "archive/Serializer.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <strings.h>
+#include <vector>
+
+#include "archive/ChunkList.h"
+#include "platform/System.h"
+
+const char* const KX_ARCHIVE_SIGNATURE = "QZ SERIALIZER (C) 2006 Orsolin Vandekamperis - Rel 1.00#";
+
+namespace {
+
+int32_t GetInt(const uint8_t* p) {
+  return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+}
+
+void PutInt(uint8_t* p, int32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = uint8_t(uint32_t(v) >> (8 * i));
+}
+
+struct TFileCloser {
+  FILE* fp;
+  ~TFileCloser() { if (fp) fclose(fp); }
+};
+
+}  // namespace
+
+TKXChunkList* TKXSerializer::ReadFromFile(const std::string& fileName, int nListId) {
+  FILE* fp = fopen(fileName.c_str(), "rb");
+  if (!fp) return nullptr;
+  TFileCloser closer{fp};
+
+  // A shorter file leaves the rest of the header zero.
+  std::vector<uint8_t> header(KX_ARCHIVE_HEADER_SIZE + 1, 0);
+  size_t nHeaderRead = fread(header.data(), 1, KX_ARCHIVE_HEADER_SIZE, fp);
+  (void)nHeaderRead;
+  if (strcasecmp(reinterpret_cast<const char*>(header.data()), KX_ARCHIVE_SIGNATURE) != 0) return nullptr;
+
+  // More entries than the header can hold would be read past it.
+  const int nItems = GetInt(&header[320]);
+  if (nItems <= 0 || nItems > KX_ARCHIVE_MAX_ITEMS) return nullptr;
+  const uint8_t* pEntry = nullptr;
+  for (int i = 0; i < nItems; ++i) {
+    const uint8_t* p = &header[KX_ARCHIVE_DIR_OFFSET + i * KX_ARCHIVE_ENTRY_SIZE];
+    if (GetInt(p + 256) == nListId) {
+      pEntry = p;
+      break;
+    }
+  }
+  if (!pEntry) return nullptr;
+  const int nBlockSize = GetInt(pEntry + 264);
+  const int nBlockOffset = GetInt(pEntry + 272);
+  if (nBlockSize < KX_LIST_HEADER_SIZE || nBlockOffset < 0) return nullptr;
+
+  if (fseek(fp, 0, SEEK_END) != 0) return nullptr;
+  const long nFileSize = ftell(fp);
+  // Bytes past the end of the file read as zero, so the buffer never needs to
+  // be larger than what the file holds from the block on (or a list header).
+  long nAvail = nFileSize - long(nBlockOffset);
+  if (nAvail < 0) nAvail = 0;
+  const int nBufLen = int(std::max<long>(KX_LIST_HEADER_SIZE, std::min<long>(nBlockSize, nAvail)));
+
+  uint8_t* pBuf = new (std::nothrow) uint8_t[nBufLen];
+  KX_ASSERT(pBuf);
+  memset(pBuf, 0, nBufLen);
+  if (fseek(fp, nBlockOffset, SEEK_SET) == 0) {
+    size_t nRead = fread(pBuf, 1, nBufLen, fp);
+    (void)nRead;
+  }
+  TKXChunkList* pList = new (std::nothrow) TKXChunkList;
+  KX_ASSERT(pList);
+  pList->ReadFromMemory(pBuf, nBufLen);
+  delete[] pBuf;
+  return pList;
+}
+
+bool TKXSerializer::WriteToFile(const std::string& fileName, const std::vector<const TKXChunkList*>& lists) {
+  if (lists.size() > size_t(KX_ARCHIVE_MAX_ITEMS)) return false;
+  std::vector<uint8_t> header(KX_ARCHIVE_HEADER_SIZE, 0);
+  strcpy(reinterpret_cast<char*>(header.data()), KX_ARCHIVE_SIGNATURE);
+  PutInt(&header[320], int32_t(lists.size()));
+
+  std::vector<std::vector<uint8_t>> blocks;
+  int64_t nOffset = KX_ARCHIVE_HEADER_SIZE;
+  for (size_t i = 0; i < lists.size(); ++i) {
+    const TKXChunkList* pList = lists[i];
+    std::vector<uint8_t> block(pList->GetBlockSize(), 0);
+    int nWritten = pList->WriteToMemory(block.data());
+    block.resize(nWritten);
+    if (nOffset + int64_t(block.size()) > INT32_MAX) return false;
+    uint8_t* pEntry = &header[KX_ARCHIVE_DIR_OFFSET + i * KX_ARCHIVE_ENTRY_SIZE];
+    // The entry's name is never read; it helps anyone looking at the file.
+    memcpy(pEntry, pList->Header().szName, strnlen(pList->Header().szName, 255));
+    PutInt(pEntry + 256, pList->Header().nId);
+    PutInt(pEntry + 264, int32_t(block.size()));
+    PutInt(pEntry + 272, int32_t(nOffset));
+    nOffset += int64_t(block.size());
+    blocks.push_back(std::move(block));
+  }
+
+  FILE* fp = fopen(fileName.c_str(), "wb");
+  if (!fp) return false;
+  bool bOk = fwrite(header.data(), 1, header.size(), fp) == header.size();
+  for (const std::vector<uint8_t>& block : blocks)
+    bOk = bOk && fwrite(block.data(), 1, block.size(), fp) == block.size();
+  bOk = (fclose(fp) == 0) && bOk;
+  return bOk;
+}

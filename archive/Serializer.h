@@ -1,0 +1,24 @@
+#pragma once
+// The archive file: a 65,536-byte header with a directory of lists, then the
+// blocks. The only code that reads or writes it.
+#include <string>
+#include <vector>
+
+class TKXChunkList;
+
+const int KX_ARCHIVE_HEADER_SIZE = 65536;
+const int KX_ARCHIVE_ENTRY_SIZE = 276;
+const int KX_ARCHIVE_DIR_OFFSET = 324;
+const int KX_ARCHIVE_MAX_ITEMS = 236;
+extern const char* const KX_ARCHIVE_SIGNATURE;
+
+class TKXSerializer {
+ public:
+  // A new list read from the archive's block for that list id, or null when
+  // the file cannot be opened, is not an archive or has no such list.
+  static TKXChunkList* ReadFromFile(const std::string& fileName, int nListId);
+  // Writes an archive holding these lists, their blocks in this order after
+  // the header; the directory id of each list is its header's nId. False when
+  // there are too many lists or the file cannot be written.
+  static bool WriteToFile(const std::string& fileName, const std::vector<const TKXChunkList*>& lists);
+};

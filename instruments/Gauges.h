@@ -1,0 +1,105 @@
+#pragma once
+// The base of the cockpit instruments: a back bitmap the layers are composed
+// into, then copied onto the host window's canvas with black left out.
+#include <functional>
+#include <string>
+
+#include "platform/Graphics.h"
+
+class TForm;
+class QImage;
+
+// The few GDI+ shapes the gauges are written against; drawing is Qt's.
+namespace Gdiplus {
+enum Status { Ok = 0, GenericError = 1, InvalidParameter = 2, WrongState = 8 };
+enum CombineMode { CombineModeReplace = 0 };
+struct Point {
+  int X = 0, Y = 0;
+  Point() = default;
+  Point(int x, int y) : X(x), Y(y) {}
+};
+struct Rect {
+  int X = 0, Y = 0, Width = 0, Height = 0;
+  Rect() = default;
+  Rect(int x, int y, int w, int h) : X(x), Y(y), Width(w), Height(h) {}
+};
+}  // namespace Gdiplus
+
+// Draws images and text into one bitmap with smoothing; a painter is opened per
+// call, so the bitmap's own canvas may be used between calls.
+class TGaugeGraphics {
+ public:
+  explicit TGaugeGraphics(TBitmap* pTarget) : m_pTarget(pTarget) {}
+  // The image stretched over the rectangle.
+  Gdiplus::Status DrawImage(const TBitmap* pImage, int x, int y, int width, int height);
+  // The image's upper-left, upper-right and lower-left corners mapped onto pts[0..2].
+  Gdiplus::Status DrawImage(const TBitmap* pImage, const Gdiplus::Point* pts, int count);
+  // Text with its upper-left corner at (x, y); the family falls back to DejaVu Sans.
+  Gdiplus::Status DrawString(const std::string& text, const std::string& family, double points,
+                             uint32_t argb, int x, int y);
+  Gdiplus::Status SetClip(const Gdiplus::Rect& rect, Gdiplus::CombineMode mode);
+  Gdiplus::Status ResetClip();
+
+ private:
+  TBitmap* m_pTarget;
+  bool m_bClip = false;
+  Gdiplus::Rect m_Clip;
+};
+
+// Where gauges take their layer images from: the data banker, or the source a
+// test installs. The gauge owns what the source returns.
+typedef std::function<TBitmap*(int nListId, int nId)> TGaugeBitmapSource;
+
+class TDWGauge {
+ public:
+  // hWnd is the host window; canvas is where the finished picture goes. Each
+  // concrete gauge runs its Init at the end of its constructor.
+  TDWGauge(TRect rect, TForm* hWnd, TCanvas* canvas);
+  virtual ~TDWGauge();
+  TDWGauge(const TDWGauge&) = delete;
+  TDWGauge& operator=(const TDWGauge&) = delete;
+
+  virtual void Draw() = 0;
+  virtual void Init();
+
+  int Width() const { return m_Rect.Right - m_Rect.Left; }
+  int Height() const { return m_Rect.Bottom - m_Rect.Top; }
+  // The composed picture before it is copied to the host.
+  const TBitmap* BackBitmap() const { return m_pBmpBack; }
+
+  static void ClearBitmap(TBitmap* pBmp, TColor color);
+  void SetTransparent(TBitmap* pBmp, TColor color);
+  static void TranslatePoints(Gdiplus::Point* pts, int dx, int dy);
+  // Turns three points about the centre, counter-clockwise on the screen for a
+  // positive angle; results truncate toward zero. A non-finite angle leaves them.
+  static void RotatePoints(const Gdiplus::Point* ptsIn, Gdiplus::Point* ptsOut, double angle,
+                           Gdiplus::Point centre);
+  static double DegToRad(double degrees);
+  // The point set of a w x h image at the origin, and that set centred in W x H.
+  static void OriginPoints(Gdiplus::Point* pts, int w, int h);
+  static Gdiplus::Point CentreShift(int W, int H, int w, int h);
+  // The origin set of a w x h image turned by degrees about the image's centre.
+  static void OriginRotatedPoints(int w, int h, double degrees, Gdiplus::Point* ptsOut);
+
+  // Replaces the image source; an empty function restores the data banker.
+  // Returns the previous source.
+  static TGaugeBitmapSource SetBitmapSource(TGaugeBitmapSource source);
+
+ protected:
+  static TBitmap* LoadBitmap(int nListId, int nId);
+  // The origin set of the image centred in the gauge.
+  void CentredPoints(const TBitmap* pImage, Gdiplus::Point* pts) const;
+  // Copies the back bitmap onto the host canvas at (0, 0), the transparent colour left out.
+  void CopyToHost();
+
+  TRect m_Rect;
+  TForm* m_hWnd;
+  TCanvas* m_pCanvas;
+  TBitmap* m_pBmpBack = nullptr;
+  TGaugeGraphics* m_pGraphics = nullptr;
+
+ private:
+  bool m_bBackTransparent = false;
+  TColor m_BackTransparentColor = clBlack;
+  QImage* m_pKeyed = nullptr;
+};

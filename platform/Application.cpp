@@ -1,0 +1,145 @@
+#include "platform/Application.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QEvent>
+#include <QScreen>
+#include <clocale>
+#include <cstdlib>
+#include <memory>
+
+#include "platform/QtBridge.h"
+#include "platform/System.h"
+
+int VirtualKeyFromEvent(const QKeyEvent* e) {
+  const int key = e->key();
+  const bool keypad = e->modifiers() & Qt::KeypadModifier;
+  // The digit row by its X key codes 10..19, whatever Shift makes of it.
+  const quint32 scan = e->nativeScanCode();
+  if (!keypad && scan >= 10 && scan <= 19) return scan == 19 ? '0' : int('1' + scan - 10);
+  if (key >= Qt::Key_0 && key <= Qt::Key_9) return keypad ? VK_NUMPAD0 + (key - Qt::Key_0) : key;
+  if (!keypad) {
+    // Shifted digits when no scan code is known (a US layout).
+    static const char kShifted[] = ")!@#$%^&*(";
+    for (int d = 0; d < 10; ++d)
+      if (key == kShifted[d]) return '0' + d;
+  }
+  if (key >= Qt::Key_A && key <= Qt::Key_Z) return key;
+  if (key >= Qt::Key_F1 && key <= Qt::Key_F12) return VK_F1 + (key - Qt::Key_F1);
+  switch (key) {
+    case Qt::Key_Escape: return VK_ESCAPE;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return VK_RETURN;
+    case Qt::Key_Left: return VK_LEFT;
+    case Qt::Key_Right: return VK_RIGHT;
+    case Qt::Key_Up: return VK_UP;
+    case Qt::Key_Down: return VK_DOWN;
+    case Qt::Key_Insert: return VK_INSERT;
+    case Qt::Key_Delete: return VK_DELETE;
+    case Qt::Key_Home: return VK_HOME;
+    case Qt::Key_End: return VK_END;
+    case Qt::Key_PageUp: return VK_PRIOR;
+    case Qt::Key_PageDown: return VK_NEXT;
+    case Qt::Key_Clear: return VK_CLEAR;
+    case Qt::Key_Space: return VK_SPACE;
+    case Qt::Key_Tab: return VK_TAB;
+    case Qt::Key_Backspace: return VK_BACK;
+    case Qt::Key_Shift: return VK_SHIFT;
+    case Qt::Key_Control: return VK_CONTROL;
+    case Qt::Key_Alt: return VK_MENU;
+    case Qt::Key_Pause: return VK_PAUSE;
+    default: return 0;
+  }
+}
+
+TShiftState ShiftFromModifiers(Qt::KeyboardModifiers mods, Qt::MouseButtons buttons) {
+  TShiftState s = 0;
+  if (mods & Qt::ShiftModifier) s |= ssShift;
+  if (mods & Qt::ControlModifier) s |= ssCtrl;
+  if (mods & Qt::AltModifier) s |= ssAlt;
+  if (buttons & Qt::LeftButton) s |= ssLeft;
+  if (buttons & Qt::RightButton) s |= ssRight;
+  if (buttons & Qt::MiddleButton) s |= ssMiddle;
+  return s;
+}
+
+namespace {
+// Feeds the asynchronous key state from every window of the application.
+class TKeyStateFilter : public QObject {
+ public:
+  bool eventFilter(QObject* obj, QEvent* ev) override {
+    switch (ev->type()) {
+      case QEvent::KeyPress: {
+        int vk = VirtualKeyFromEvent(static_cast<QKeyEvent*>(ev));
+        if (vk) KeyStateDown(vk);
+        break;
+      }
+      case QEvent::KeyRelease: {
+        auto* ke = static_cast<QKeyEvent*>(ev);
+        if (!ke->isAutoRepeat()) {
+          int vk = VirtualKeyFromEvent(ke);
+          if (vk) KeyStateUp(vk);
+        }
+        break;
+      }
+      case QEvent::ApplicationDeactivate:
+        KeyStateClear();
+        break;
+      default:
+        break;
+    }
+    return QObject::eventFilter(obj, ev);
+  }
+};
+
+// Never destroyed: windows and the scene library outlive main()'s return.
+QApplication* s_pApp = nullptr;
+TKeyStateFilter* s_pFilter = nullptr;
+}  // namespace
+
+void TApplication::Initialize(int& argc, char** argv) {
+  if (QCoreApplication::instance()) return;
+  // Geometry in device pixels, as the system's 1024 x 768 layout assumes.
+  setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 0);
+  s_pApp = new QApplication(argc, argv);
+  // Numbers print and parse with a point, for the overlay and the flight library.
+  std::setlocale(LC_NUMERIC, "C");
+  s_pFilter = new TKeyStateFilter;
+  s_pApp->installEventFilter(s_pFilter);
+}
+
+bool TApplication::Initialized() { return QCoreApplication::instance() != nullptr; }
+
+void TApplication::SetTitle(const std::string& title) {
+  QApplication::setApplicationDisplayName(QString::fromStdString(title));
+  QApplication::setApplicationName(QString::fromStdString(title));
+}
+
+std::string TApplication::Title() { return QApplication::applicationName().toStdString(); }
+
+int TApplication::Run() { return QApplication::exec(); }
+
+void TApplication::ProcessMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+static int s_nScreenW = 0, s_nScreenH = 0;
+
+void TApplication::OverrideScreenSize(int width, int height) {
+  s_nScreenW = width;
+  s_nScreenH = height;
+}
+
+int TApplication::ScreenWidth() {
+  if (s_nScreenW) return s_nScreenW;
+  QScreen* s = QGuiApplication::primaryScreen();
+  return s ? s->geometry().width() : 0;
+}
+
+int TApplication::ScreenHeight() {
+  if (s_nScreenH) return s_nScreenH;
+  QScreen* s = QGuiApplication::primaryScreen();
+  return s ? s->geometry().height() : 0;
+}
+
+void TApplication::ShowException(const std::string& message) {
+  MessageBox(message, Title(), MB_OK | MB_ICONHAND);
+}

@@ -1,0 +1,22 @@
+#pragma once
+// The application object and its message loop.
+#include <string>
+
+class TApplication {
+ public:
+  // Creates the GUI application once; later calls do nothing.
+  static void Initialize(int& argc, char** argv);
+  static bool Initialized();
+  static void SetTitle(const std::string& title);
+  static std::string Title();
+  // Runs the message loop until a quit message; returns its exit code.
+  static int Run();
+  // Handles pending events (a modal loop or a test's wait).
+  static void ProcessMessages();
+  static int ScreenWidth();
+  static int ScreenHeight();
+  // Tests pretend another screen size; (0, 0) gives the real one back.
+  static void OverrideScreenSize(int width, int height);
+  // Shows an exception's message the way the application reports errors.
+  static void ShowException(const std::string& message);
+};

@@ -1,0 +1,151 @@
+#include "platform/CoinSystem.h"
+
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <Inventor/C/glue/gl.h>
+#include <Inventor/SoDB.h>
+#include <Inventor/SoInteraction.h>
+#include <Inventor/errors/SoDebugError.h>
+#include <Inventor/nodekits/SoNodeKit.h>
+#include <Inventor/sensors/SoSensorManager.h>
+
+#include <QObject>
+#include <QTimer>
+#include <cstring>
+
+namespace {
+
+// One EGL pbuffer context per off-screen renderer, made without any display
+// server (Mesa's surfaceless platform), with the compatibility profile so
+// immediate-mode drawing works.
+struct TEglContext {
+  EGLDisplay Display = EGL_NO_DISPLAY;
+  EGLSurface Surface = EGL_NO_SURFACE;
+  EGLContext Context = EGL_NO_CONTEXT;
+  EGLDisplay PrevDisplay = EGL_NO_DISPLAY;
+  EGLSurface PrevDraw = EGL_NO_SURFACE;
+  EGLSurface PrevRead = EGL_NO_SURFACE;
+  EGLContext PrevContext = EGL_NO_CONTEXT;
+};
+
+EGLDisplay s_Display = EGL_NO_DISPLAY;
+
+EGLDisplay OpenDisplay() {
+  if (s_Display != EGL_NO_DISPLAY) return s_Display;
+  auto getPlatformDisplay =
+      reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+  if (!getPlatformDisplay) return EGL_NO_DISPLAY;
+  EGLDisplay d = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+  if (d == EGL_NO_DISPLAY) return d;
+  EGLint major = 0, minor = 0;
+  if (!eglInitialize(d, &major, &minor)) return EGL_NO_DISPLAY;
+  s_Display = d;
+  return d;
+}
+
+void* CreateOffscreen(unsigned int width, unsigned int height) {
+  EGLDisplay d = OpenDisplay();
+  if (d == EGL_NO_DISPLAY) return nullptr;
+  const EGLint configAttribs[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8,
+                                  EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8, EGL_DEPTH_SIZE, 24,
+                                  EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE};
+  EGLConfig config;
+  EGLint n = 0;
+  if (!eglChooseConfig(d, configAttribs, &config, 1, &n) || n < 1) return nullptr;
+  const EGLint surfAttribs[] = {EGL_WIDTH, EGLint(width), EGL_HEIGHT, EGLint(height), EGL_NONE};
+  EGLSurface surf = eglCreatePbufferSurface(d, config, surfAttribs);
+  if (surf == EGL_NO_SURFACE) return nullptr;
+  eglBindAPI(EGL_OPENGL_API);
+  EGLContext ctx = eglCreateContext(d, config, EGL_NO_CONTEXT, nullptr);
+  if (ctx == EGL_NO_CONTEXT) {
+    eglDestroySurface(d, surf);
+    return nullptr;
+  }
+  auto* c = new TEglContext;
+  c->Display = d;
+  c->Surface = surf;
+  c->Context = ctx;
+  return c;
+}
+
+SbBool MakeCurrent(void* p) {
+  auto* c = static_cast<TEglContext*>(p);
+  if (!c) return FALSE;
+  c->PrevDisplay = eglGetCurrentDisplay();
+  c->PrevDraw = eglGetCurrentSurface(EGL_DRAW);
+  c->PrevRead = eglGetCurrentSurface(EGL_READ);
+  c->PrevContext = eglGetCurrentContext();
+  eglBindAPI(EGL_OPENGL_API);
+  return eglMakeCurrent(c->Display, c->Surface, c->Surface, c->Context) ? TRUE : FALSE;
+}
+
+void Reinstate(void* p) {
+  auto* c = static_cast<TEglContext*>(p);
+  if (!c) return;
+  if (c->PrevContext != EGL_NO_CONTEXT && c->PrevDisplay != EGL_NO_DISPLAY)
+    eglMakeCurrent(c->PrevDisplay, c->PrevDraw, c->PrevRead, c->PrevContext);
+  else
+    eglMakeCurrent(c->Display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+}
+
+void Destruct(void* p) {
+  auto* c = static_cast<TEglContext*>(p);
+  if (!c) return;
+  if (eglGetCurrentContext() == c->Context)
+    eglMakeCurrent(c->Display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+  eglDestroyContext(c->Display, c->Context);
+  eglDestroySurface(c->Display, c->Surface);
+  delete c;
+}
+
+// The GLX probes Coin makes before the callbacks take over are harmless.
+void DebugErrorHandler(const SoError* error, void*) {
+  const char* text = error->getDebugString().getString();
+  if (std::strstr(text, "glxglue_isdirect")) return;
+  std::fprintf(stderr, "%s\n", text);
+}
+
+bool s_bInitialised = false;
+bool s_bOk = false;
+std::string s_Error;
+QTimer* s_pPump = nullptr;
+
+}  // namespace
+
+bool InitCoinSystem(std::string* pError) {
+  if (!s_bInitialised) {
+    s_bInitialised = true;
+    static cc_glglue_offscreen_cb_functions callbacks = {CreateOffscreen, MakeCurrent, Reinstate, Destruct};
+    cc_glglue_context_set_offscreen_cb_functions(&callbacks);
+    SoDB::init();
+    SoNodeKit::init();
+    SoInteraction::init();
+    SoDebugError::setHandlerCallback(DebugErrorHandler, nullptr);
+    // Probe once that a context can really be made here.
+    void* probe = CreateOffscreen(16, 16);
+    if (probe && MakeCurrent(probe)) {
+      Reinstate(probe);
+      Destruct(probe);
+      s_bOk = true;
+    } else {
+      Destruct(probe);
+      s_Error = "OpenGL non disponibile: impossibile creare un contesto di rendering fuori schermo (EGL).";
+    }
+  }
+  if (!s_bOk && pError) *pError = s_Error;
+  return s_bOk;
+}
+
+void PumpCoinQueues() {
+  SoSensorManager* sm = SoDB::getSensorManager();
+  sm->processTimerQueue();
+  sm->processDelayQueue(TRUE);
+}
+
+void StartCoinPump() {
+  if (s_pPump) return;
+  s_pPump = new QTimer;
+  s_pPump->setInterval(10);
+  QObject::connect(s_pPump, &QTimer::timeout, [] { PumpCoinQueues(); });
+  s_pPump->start();
+}

@@ -1,0 +1,212 @@
+// The main form's keyboard commands, the day, night and haze looks and the
+// preset situations.
+#include <Inventor/nodes/SoEnvironment.h>
+
+#include "aircraft/Aircrafts.h"
+#include "platform/Keys.h"
+#include "platform/System.h"
+#include "shell/TFormRenderer.h"
+#include "shell/TSceneManager.h"
+#include "shell/TViewHandler.h"
+
+namespace {
+const SbColor kDaySky(0.5647059f, 0.7411765f, 0.9254902f);
+const SbColor kDayFog(0.9f, 0.9f, 0.9f);
+const SbColor kNightFog(0.1f, 0.1f, 0.1f);
+const SbColor kBlack(0.0f, 0.0f, 0.0f);
+const float kClearVisibility = 20000.0f;
+const float kHazeVisibility = 5000.0f;
+}  // namespace
+
+void TSceneManager::FormKeyDown(int& key, TShiftState shift) {
+  if (m_bShutDown) return;
+  const bool ctrl = shift & ssCtrl;
+  const bool shft = shift & ssShift;
+  const float distance = ctrl ? 6.0f : shft ? 18.0f : 2.0f;
+
+  // Digits of the main row: Shift wins over Ctrl.
+  static const SbVec3f kShiftPositions[] = {SbVec3f(5000, 200, 300), SbVec3f(-500, -100, 100),
+                                            SbVec3f(500, -100, 100), SbVec3f(500, 100, 100),
+                                            SbVec3f(500, 100, 100), SbVec3f(-1000, -100, 100)};
+  static const int kCtrlSituations[] = {0, 1, 2, 3, 5, 4};
+  // Until the aircraft exists, the keys that act on it do nothing.
+  if (!m_pAirplane) {
+    switch (key) {
+      case '1': case '2': case '3': case '4': case '5': case '6':
+      case 'B': case 'D': case 'F': case 'L': case 'W':
+      case VK_F2: case VK_F3: case VK_F4: case VK_F5: case VK_F6: case VK_F7: case VK_F8: case VK_F9:
+        return;
+      default: break;
+    }
+  }
+  if (key >= '1' && key <= '6') {
+    const int i = key - '1';
+    if (shft) SetAirplanePosition(kShiftPositions[i]);
+    else if (ctrl) SetSituation(kCtrlSituations[i]);
+    // Cockpit panel positions for 1 to 4 come with the cockpit window.
+    return;
+  }
+
+  switch (key) {
+    case VK_ESCAPE: ShutDown(); break;
+    case 'B':
+      if (ctrl) SetSituation(6);
+      break;
+    case 'C': ToggleCameraTracking(); break;
+    case 'D': ToggleDirectionalAids(); break;
+    case 'F':
+      if (!m_bInside) ToggleForces();
+      break;
+    case 'H': ToggleHaze(); break;
+    case 'L':
+      if (!ctrl) ToggleAirplaneLights();
+      break;
+    case 'N': ToggleDayNight(); break;
+    case 'P': TogglePause(); break;
+    case 'R': Restart(); break;
+    case 'S': ToggleInside(); break;
+    case 'V': m_pViewHandler->NextView(distance); break;
+    case 'W':
+      if (ctrl) SetSituation(7);
+      break;
+    case VK_F1: ToggleShowText(); break;
+    case VK_F2: m_pAirplane->SetThrottle(0.25); break;
+    case VK_F3: m_pAirplane->SetThrottle(0.5); break;
+    case VK_F4: m_pAirplane->SetThrottle(0.75); break;
+    case VK_F5: m_pAirplane->SetThrottle(1.0); break;
+    case VK_F6: m_pAirplane->SetFlaps(0.0); break;
+    case VK_F7: m_pAirplane->SetFlaps(1.0 / 3.0); break;
+    case VK_F8: m_pAirplane->SetFlaps(2.0 / 3.0); break;
+    case VK_F9: m_pAirplane->SetFlaps(1.0); break;
+    default: break;
+  }
+}
+
+void TSceneManager::TogglePause() { SetRunning(!IsRunning()); }
+
+void TSceneManager::ToggleInside() {
+  if (!m_bRunning) return;
+  SetInside(!IsInside());
+  if (m_bInside) m_pViewHandler->SetTracking(true);
+}
+
+void TSceneManager::ToggleCameraTracking() {
+  if (!m_bInside) m_pViewHandler->SetTracking(!m_pViewHandler->IsTracking());
+}
+
+void TSceneManager::ToggleShowText() {
+  m_bShowText = !m_bShowText;
+  KX_ASSERT(m_pRenderer);
+  m_pRenderer->SetShowText(m_bShowText);
+}
+
+void TSceneManager::ToggleDayNight() {
+  m_bDay = !m_bDay;
+  if (m_bDay) SetDay();
+  else SetNight();
+}
+
+// The fog, and the background it needs, for the haze flag and the time of day.
+static void ApplyFog(SoEnvironment* pEnviron, TFormRenderer* pRenderer, bool haze, bool day, const SbColor& sky) {
+  pRenderer->SetBackgroundColor(haze ? (day ? kDayFog : kBlack) : (day ? sky : kBlack));
+  pEnviron->fogColor = day ? kDayFog : kNightFog;
+  pEnviron->fogType = haze ? SoEnvironment::FOG : SoEnvironment::HAZE;
+  pEnviron->fogVisibility = haze ? kHazeVisibility : kClearVisibility;
+}
+
+void TSceneManager::SetDay() {
+  KX_ASSERT(m_pEnviron);
+  KX_ASSERT(m_pRenderer);
+  m_bDay = true;
+  m_pEnviron->ambientColor = SbColor(1, 1, 1);
+  m_pEnviron->ambientIntensity = 4.0f;
+  m_pEnviron->fogType = SoEnvironment::HAZE;
+  m_pEnviron->fogColor = kDayFog;
+  m_pEnviron->fogVisibility = kClearVisibility;
+  m_pEnviron->setOverride(TRUE);
+  m_SkyColor = kDaySky;
+  m_pRenderer->SetBackgroundColor(m_SkyColor);
+  // Haze stays on across day and night until H is pressed again.
+  if (m_bHaze) ApplyFog(m_pEnviron, m_pRenderer, true, true, m_SkyColor);
+}
+
+void TSceneManager::SetNight() {
+  KX_ASSERT(m_pEnviron);
+  KX_ASSERT(m_pRenderer);
+  m_bDay = false;
+  m_pEnviron->ambientColor = SbColor(1, 1, 1);
+  m_pEnviron->ambientIntensity = 0.25f;
+  m_pEnviron->fogType = SoEnvironment::HAZE;
+  m_pEnviron->fogColor = kNightFog;
+  m_pEnviron->fogVisibility = kClearVisibility;
+  m_pEnviron->setOverride(TRUE);
+  m_pRenderer->SetBackgroundColor(kBlack);
+  if (m_bHaze) ApplyFog(m_pEnviron, m_pRenderer, true, false, m_SkyColor);
+}
+
+void TSceneManager::ToggleHaze() {
+  KX_ASSERT(m_pEnviron);
+  m_bHaze = !m_bHaze;
+  ApplyFog(m_pEnviron, m_pRenderer, m_bHaze, IsDay(), m_SkyColor);
+}
+
+void TSceneManager::ToggleAirplaneLights() { m_pAirplane->SetLights(!m_pAirplane->GetLights()); }
+
+void TSceneManager::ToggleForces() {
+  KX_ASSERT(m_pAirplane);
+  m_pAirplane->ShowForces(!m_pAirplane->IsForcesVisible());
+}
+
+void TSceneManager::ToggleDirectionalAids() {
+  KX_ASSERT(m_pAirplane);
+  m_pAirplane->ShowWindRose(!m_pAirplane->IsWindRoseVisible());
+}
+
+void TSceneManager::SetAirplanePosition(const SbVec3f& position) {
+  KX_ASSERT(m_pAirplane);
+  m_pAirplane->SetPosition(position);
+}
+
+void TSceneManager::SetSituation(int n) {
+  if (n < 0 || n > 5) return;  // the landmark situations come with the landmarks
+  // The runway's light groups join here when the runway is built.
+  m_pAirplane->SetLights(true);
+  switch (n) {
+    case 0:
+      SetAirplanePosition(SbVec3f(5000, 1000, 300));
+      SetInside(false);
+      m_pViewHandler->SetView(3, 2.0f);
+      SetDay();
+      break;
+    case 1:
+      SetAirplanePosition(SbVec3f(3000, 100, 300));
+      m_pViewHandler->SetView(3, 2.0f);
+      SetInside(true);
+      SetDay();
+      break;
+    case 2:
+      SetAirplanePosition(SbVec3f(-1000, 0, 50));
+      m_pViewHandler->SetView(2, 2.0f);
+      SetInside(true);
+      SetDay();
+      break;
+    case 3:
+      SetAirplanePosition(SbVec3f(-2000, -100, 100));
+      SetInside(false);
+      m_pViewHandler->SetView(2, 2.0f);
+      SetDay();
+      break;
+    case 4:
+      SetAirplanePosition(SbVec3f(-1000, 0, 50));
+      SetInside(false);
+      m_pViewHandler->SetView(2, 2.0f);
+      SetNight();
+      break;
+    case 5:
+      SetAirplanePosition(SbVec3f(3000, 500, 200));
+      SetInside(false);
+      m_pViewHandler->SetView(3, 2.0f);
+      SetNight();
+      break;
+  }
+}

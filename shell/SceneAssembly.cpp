@@ -1,0 +1,152 @@
+// The world's scene graph: global settings, environment, light, reference grid
+// and one sub-root per group of scenery; the camera placements and the
+// per-frame updates of the objects that follow the viewer.
+#include <Inventor/SbViewportRegion.h>
+#include <Inventor/nodes/SoComplexity.h>
+#include <Inventor/nodes/SoDrawStyle.h>
+#include <Inventor/nodes/SoEnvironment.h>
+#include <Inventor/nodes/SoPerspectiveCamera.h>
+#include <Inventor/nodes/SoPointLight.h>
+#include <Inventor/nodes/SoSeparator.h>
+#include <Inventor/nodes/SoShapeHints.h>
+#include <Inventor/nodes/SoTransform.h>
+
+#include "platform/System.h"
+#include "scenery/Shapes.h"
+#include "shell/TFormRenderer.h"
+#include "shell/TSceneManager.h"
+
+#define SM_ASSERT(expr) KX_ASSERT_IN(expr, "TSceneManager")
+
+namespace {
+// Terrain: 40 km square whose own origin is its corner, 2.5 m below the runway's plane.
+const float kTerrainSize = 40000.0f;
+const float kTerrainDepth = -2.5f;
+// The runway and the aerodrome zone are both turned 20 degrees from the X axis.
+const float kRunwayHeading = 0.3490658f;
+
+// The transforms placed first in a sub-root act on everything the group adds after them.
+void PlaceTerrain(SoSeparator* pRoot) {
+  SM_ASSERT(pRoot);
+  SoTransform* pXf = new SoTransform;
+  SM_ASSERT(pXf);
+  pXf->translation.setValue(-kTerrainSize * 0.5f, -kTerrainSize * 0.5f, kTerrainDepth);
+  pRoot->addChild(pXf);
+}
+
+void TurnATZ(SoSeparator* pRoot) {
+  SM_ASSERT(pRoot);
+  SoTransform* pXf = new SoTransform;
+  SM_ASSERT(pXf);
+  pXf->rotation.setValue(SbVec3f(0.0f, 0.0f, 1.0f), kRunwayHeading);
+  pRoot->addChild(pXf);
+}
+
+SoSeparator* AddSubRoot(SoSeparator* pRoot) {
+  SoSeparator* pSub = new SoSeparator;
+  pRoot->addChild(pSub);
+  return pSub;
+}
+}  // namespace
+
+void TSceneManager::BuildScene() {
+  m_pRoot = new SoSeparator;
+  SM_ASSERT(m_pRoot);
+  m_pRoot->ref();
+
+  SoComplexity* pCpx = new SoComplexity;
+  SM_ASSERT(pCpx);
+  pCpx->value = 0.75f;
+  pCpx->textureQuality = 0.5f;
+  pCpx->setOverride(TRUE);
+  m_pRoot->addChild(pCpx);
+
+  SoShapeHints* pHints = new SoShapeHints;
+  SM_ASSERT(pHints);
+  pHints->vertexOrdering = SoShapeHints::UNKNOWN_ORDERING;
+  pHints->shapeType = SoShapeHints::UNKNOWN_SHAPE_TYPE;
+  pHints->setOverride(TRUE);
+  m_pRoot->addChild(pHints);
+
+  // Fog stays off until the day, night or haze look sets it.
+  m_pEnviron = new SoEnvironment;
+  SM_ASSERT(m_pEnviron);
+  m_pEnviron->ambientColor.setValue(1.0f, 1.0f, 1.0f);
+  m_pEnviron->ambientIntensity = 4.0f;
+  m_pEnviron->fogType = SoEnvironment::HAZE;
+  m_pEnviron->fogColor.setValue(0.9f, 0.9f, 0.9f);
+  m_pEnviron->fogVisibility = 20000.0f;
+  m_pEnviron->setOverride(FALSE);
+  m_pRoot->addChild(m_pEnviron);
+
+  m_pDrawStyle = new SoDrawStyle;
+  SM_ASSERT(m_pDrawStyle);
+  m_pRoot->addChild(m_pDrawStyle);
+  m_pDrawStyle->style = SoDrawStyle::FILLED;
+  m_pDrawStyle->setOverride(TRUE);
+
+  m_pLight = new SoPointLight;
+  SM_ASSERT(m_pLight);
+  m_pLight->on = TRUE;
+  m_pLight->intensity = 1.0f;
+  m_pLight->location.setValue(10000.0f, 0.0f, 10000.0f);
+  m_pRoot->addChild(m_pLight);
+
+  m_pGrid = new TKXGrid(5000.0, 5000.0, 500, 500, SbColor(1.0f, 1.0f, 1.0f), -0.1, m_pRoot);
+  SM_ASSERT(m_pGrid);
+
+  m_pRootTerrain = AddSubRoot(m_pRoot);
+  SM_ASSERT(m_pRootTerrain);
+  PlaceTerrain(m_pRootTerrain);
+
+  m_pRootATZ = AddSubRoot(m_pRoot);
+  SM_ASSERT(m_pRootATZ);
+  TurnATZ(m_pRootATZ);
+
+  m_pRootRunway = AddSubRoot(m_pRoot);
+  SM_ASSERT(m_pRootRunway);
+
+  m_pRootSky = AddSubRoot(m_pRoot);
+  SM_ASSERT(m_pRootSky);
+
+  m_pRootStars = AddSubRoot(m_pRoot);
+  SM_ASSERT(m_pRootStars);
+
+  m_pRootBalloons = AddSubRoot(m_pRoot);
+  SM_ASSERT(m_pRootBalloons);
+
+  m_pRootWindTurbines = AddSubRoot(m_pRoot);
+  SM_ASSERT(m_pRootWindTurbines);
+}
+
+void TSceneManager::UpdateTransforms() {
+  SM_ASSERT(m_pRoot);
+  SM_ASSERT(m_pRenderer);
+  // Each object that turns toward the viewer caches here the world matrices
+  // of its billboards and lights, along their paths from m_pRoot.
+}
+
+void TSceneManager::InitCamera() {
+  SM_ASSERT(m_pCamera);
+  m_pCamera->position.setValue(-25.0f, -30.0f, 75.0f);
+  m_pCamera->pointAt(SbVec3f(0.0f, 0.0f, 10.0f), SbVec3f(0.0f, 0.0f, 1.0f));
+  m_pCamera->nearDistance = 0.5f;
+  m_pCamera->farDistance = 1e6f;
+}
+
+void TSceneManager::SetViewpoint(const SbVec3f& position, const SbVec3f& target) {
+  SM_ASSERT(m_pCamera);
+  SM_ASSERT(m_pRenderer);
+  m_pCamera->position.setValue(position);
+  m_pCamera->pointAt(target, SbVec3f(0.0f, 0.0f, 1.0f));
+  UpdateSunMoon(position);
+  UpdateSky(position);
+  UpdateRunway(position);
+  m_pRenderer->Render();
+}
+
+void TSceneManager::UpdateSunMoon(const SbVec3f& viewer) {}
+
+void TSceneManager::UpdateSky(const SbVec3f& viewer) {}
+
+void TSceneManager::UpdateRunway(const SbVec3f& viewer) {}

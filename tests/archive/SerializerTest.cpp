@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+#include "ArchiveFixtures.h"
+#include "archive/Serializer.h"
+#include "TestSupport.h"
+
+namespace {
+
+// An archive of two lists: 3110 (one scene chunk) then 2000 (one WAV chunk).
+std::string TwoListArchive(const TTempDir& dir) {
+  TKXChunkList a, b;
+  a.SetHeader("apron", 3110, 0, 1);
+  a.AddChunk(MakeChunk(ctVrmlShape, 1, 0, "apron.iv", TextBytes("Separator {}")));
+  b.SetHeader("sounds", 2000, 0, 0);
+  b.AddChunk(MakeChunk(ctWav, 2210, 0, "engine", MakeWav(TBytes(8, 128))));
+  return WriteArchive(dir.Path(), {&a, &b});
+}
+
+std::unique_ptr<TKXChunkList> Read(const std::string& path, int nId) {
+  return std::unique_ptr<TKXChunkList>(TKXSerializer::ReadFromFile(path, nId));
+}
+
+}  // namespace
+
+TEST(Serializer, WritesTheHeaderDirectoryAndBlocks) {
+  TTempDir dir;
+  TKXChunkList list;
+  list.SetHeader("balloon", 3210, 0, 1);
+  list.AddChunk(MakeChunk(ctVrmlShape, 1, 0, "b.iv", TextBytes("Separator {}")));
+  const int nBlock = 512 + 256 + 272 + 12;
+  std::string path = WriteArchive(dir.Path(), {&list});
+  TBytes file = ReadFileBytes(path);
+  ASSERT_EQ(file.size(), size_t(65536 + nBlock));
+  EXPECT_STREQ(reinterpret_cast<const char*>(file.data()), KX_ARCHIVE_SIGNATURE);
+  EXPECT_EQ(strlen(KX_ARCHIVE_SIGNATURE), 56u);
+  EXPECT_EQ(GetLE32(file, 320), 1);
+  EXPECT_EQ(GetLE32(file, 324 + 256), 3210);
+  EXPECT_EQ(GetLE32(file, 324 + 264), nBlock);
+  EXPECT_EQ(GetLE32(file, 324 + 272), 65536);
+  EXPECT_EQ(GetLE32(file, 65536 + 332), 1);
+
+  auto pList = Read(path, 3210);
+  ASSERT_TRUE(pList);
+  EXPECT_EQ(pList->GetType(), 1);
+  ASSERT_EQ(pList->GetNumChunks(), 1);
+  EXPECT_EQ(pList->GetChunk(0)->Common().nSize, 12);
+  EXPECT_FALSE(Read(path, 3211));
+  EXPECT_FALSE(Read(dir.Path() + "/absent.bin", 3210));
+}
+
+TEST(Serializer, FindsEachListAndReadsItAnew) {
+  TTempDir dir;
+  std::string path = TwoListArchive(dir);
+  auto p1 = Read(path, 2000), p2 = Read(path, 2000);
+  ASSERT_TRUE(p1 && p2);
+  EXPECT_NE(p1.get(), p2.get());
+  EXPECT_NE(p1->FindChunk(ctWav, 2210), nullptr);
+  EXPECT_NE(p1->FindChunk(ctWav, 2210)->Common().pData, p2->FindChunk(ctWav, 2210)->Common().pData);
+  auto p3 = Read(path, 3110);
+  ASSERT_TRUE(p3);
+  EXPECT_EQ(p3->GetType(), 1);
+}
+
+TEST(Serializer, SignatureIsComparedWholeIgnoringCase) {
+  TTempDir dir;
+  std::string path = TwoListArchive(dir);
+  TBytes file = ReadFileBytes(path);
+  TBytes lower = file;
+  for (int i = 0; i < 56; ++i) lower[i] = uint8_t(tolower(lower[i]));
+  WriteFileBytes(path, lower);
+  EXPECT_TRUE(Read(path, 2000));
+  TBytes longer = file;
+  longer[56] = '!';
+  WriteFileBytes(path, longer);
+  EXPECT_FALSE(Read(path, 2000));
+}
+
+TEST(Serializer, DirectoryFaultsAreRefused) {
+  TTempDir dir;
+  const TBytes good = ReadFileBytes(TwoListArchive(dir));
+  const std::string path = dir.Path() + "/spoiled.bin";
+  struct TCase {
+    const char* pWhat;
+    void (*Spoil)(TBytes&);
+    int nListId;
+    int nChunks;  // -1: no list at all
+  } cases[] = {
+      {"no entries", [](TBytes& f) { PutLE32(f, 320, 0); }, 2000, -1},
+      {"negative count", [](TBytes& f) { PutLE32(f, 320, -3); }, 2000, -1},
+      {"more entries than the header holds", [](TBytes& f) { PutLE32(f, 320, 237); }, 2000, -1},
+      {"block smaller than a list header", [](TBytes& f) { PutLE32(f, 324 + 276 + 264, 511); }, 2000, -1},
+      {"negative block offset", [](TBytes& f) { PutLE32(f, 324 + 276 + 272, -512); }, 2000, -1},
+      {"block wholly past the end", [](TBytes& f) { PutLE32(f, 324 + 276 + 272, 0x7FFFF000); }, 2000, 0},
+      {"block size past the end", [](TBytes& f) { PutLE32(f, 324 + 276 + 264, 0x7FFFFFFF); }, 2000, 1},
+      {"same id twice: the earlier wins", [](TBytes& f) { PutLE32(f, 324 + 276 + 256, 3110); }, 3110, 1},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.pWhat);
+    TBytes file = good;
+    c.Spoil(file);
+    WriteFileBytes(path, file);
+    auto pList = Read(path, c.nListId);
+    if (c.nChunks < 0) {
+      EXPECT_FALSE(pList);
+      continue;
+    }
+    ASSERT_TRUE(pList);
+    EXPECT_EQ(pList->GetNumChunks(), c.nChunks);
+    if (c.nListId == 3110) {
+      EXPECT_NE(pList->FindChunk(ctVrmlShape, 1), nullptr);
+    }
+    if (c.nChunks == 0) {
+      EXPECT_EQ(pList->GetType(), 0);
+    }
+  }
+}
+
+TEST(Serializer, AFileShorterThanTheHeaderIsReadWhenItsEntriesAreComplete) {
+  TTempDir dir;
+  TBytes file = ReadFileBytes(TwoListArchive(dir));
+  // Move the block of list 2000 right after its directory entry.
+  const int nOffset = GetLE32(file, 324 + 276 + 272), nSize = GetLE32(file, 324 + 276 + 264);
+  TBytes shortFile(1000 + nSize);
+  memcpy(shortFile.data(), file.data(), 1000);
+  memcpy(shortFile.data() + 1000, file.data() + nOffset, nSize);
+  PutLE32(shortFile, 324 + 276 + 272, 1000);
+  const std::string path = dir.Path() + "/short.bin";
+  WriteFileBytes(path, shortFile);
+  auto pList = Read(path, 2000);
+  ASSERT_TRUE(pList);
+  EXPECT_NE(pList->FindChunk(ctWav, 2210), nullptr);
+  // The other block now lies past the end: it reads as zeros, an empty list.
+  auto pGone = Read(path, 3110);
+  ASSERT_TRUE(pGone);
+  EXPECT_EQ(pGone->GetNumChunks(), 0);
+  EXPECT_EQ(pGone->GetType(), 0);
+}
+
+TEST(Serializer, WriterRefusesMoreListsThanTheHeaderHolds) {
+  TTempDir dir;
+  std::vector<std::unique_ptr<TKXChunkList>> lists;
+  std::vector<const TKXChunkList*> ptrs;
+  for (int i = 0; i < 237; ++i) {
+    lists.emplace_back(new TKXChunkList);
+    lists.back()->SetHeader("l", i, 0, 0);
+    ptrs.push_back(lists.back().get());
+  }
+  EXPECT_FALSE(TKXSerializer::WriteToFile(dir.Path() + "/x.bin", ptrs));
+  ptrs.pop_back();
+  EXPECT_TRUE(TKXSerializer::WriteToFile(dir.Path() + "/x.bin", ptrs));
+  auto pList = Read(dir.Path() + "/x.bin", 235);
+  ASSERT_TRUE(pList);
+  EXPECT_EQ(pList->GetNumChunks(), 0);
+}

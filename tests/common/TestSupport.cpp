@@ -1,0 +1,30 @@
+#include "TestSupport.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+int TRecordingSink::ShowMessageBox(const std::string& text, const std::string& caption, unsigned flags) {
+  Boxes.push_back({text, caption, flags});
+  return 1;
+}
+void TRecordingSink::Beep(int type) { Beeps.push_back(type); }
+void TRecordingSink::Exit(int code) { throw TExitCalled(code); }
+void TRecordingSink::Quit(int code) { Quits.push_back(code); }
+
+TTempDir::TTempDir() {
+  std::string templ = (std::filesystem::temp_directory_path() / "crv44-test-XXXXXX").string();
+  char* p = mkdtemp(templ.data());
+  m_Path = p ? p : "";
+}
+TTempDir::~TTempDir() {
+  std::error_code ec;
+  if (!m_Path.empty()) std::filesystem::remove_all(m_Path, ec);
+}
+
+static std::string EnvOr(const char* name, const char* fallback) {
+  const char* v = std::getenv(name);
+  return v ? v : fallback;
+}
+std::string SourceDir() { return EnvOr("CRV44_SOURCE_DIR", "."); }
+std::string BuiltDataDir() { return EnvOr("CRV44_TEST_DATA", "data"); }
+std::string BuiltProgramDir() { return std::filesystem::path(BuiltDataDir()).parent_path().string() + "/"; }

@@ -1,0 +1,52 @@
+#pragma once
+// Helpers shared by the test programs.
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/System.h"
+
+// Thrown by TRecordingSink when the code under test ends the process.
+struct TExitCalled : std::runtime_error {
+  int nCode;
+  explicit TExitCalled(int code) : std::runtime_error("exit"), nCode(code) {}
+};
+
+// Records boxes, beeps and quit requests; an exit throws TExitCalled.
+class TRecordingSink : public TSystemSink {
+ public:
+  struct TBox { std::string Text, Caption; unsigned Flags; };
+  std::vector<TBox> Boxes;
+  std::vector<int> Beeps;
+  std::vector<int> Quits;
+  int ShowMessageBox(const std::string& text, const std::string& caption, unsigned flags) override;
+  void Beep(int type) override;
+  void Exit(int code) override;
+  void Quit(int code) override;
+};
+
+// Installs a recorder for the scope of a test.
+class TScopedSink {
+ public:
+  TScopedSink() : m_pPrev(SetSystemSink(&Sink)) {}
+  ~TScopedSink() { SetSystemSink(m_pPrev); }
+  TRecordingSink Sink;
+ private:
+  TSystemSink* m_pPrev;
+};
+
+// A fresh temporary folder, removed with its contents at scope end.
+class TTempDir {
+ public:
+  TTempDir();
+  ~TTempDir();
+  const std::string& Path() const { return m_Path; }
+ private:
+  std::string m_Path;
+};
+
+// The source tree and the built data folder, as the test command sets them.
+std::string SourceDir();
+std::string BuiltDataDir();
+// The folder the built program stands in (the one holding data/).
+std::string BuiltProgramDir();

@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "TestSupport.h"
+#include "platform/Application.h"
+#include "platform/Keys.h"
+#include "shell/TFormDebug.h"
+#include "shell/TFormInfo.h"
+#include "shell/TFormRenderer.h"
+#include "shell/TSceneManager.h"
+
+extern TFormInfo* FormInfo;
+
+namespace {
+class ScreenSize {
+ public:
+  ScreenSize(int w, int h) { TApplication::OverrideScreenSize(w, h); }
+  ~ScreenSize() { TApplication::OverrideScreenSize(0, 0); }
+};
+}  // namespace
+
+TEST(ScreenCheck, TooSmallAScreenBeepsShowsTheBoxAndQuits) {
+  const char* expected =
+      "\n Errore: CRV44 ineseguibile su questo sistema.\n\n Impostare la risoluzione grafica ad almeno  1024 x 768 pixels.    \n\n";
+  for (auto size : {std::pair<int, int>{1023, 768}, {1024, 767}}) {
+    TScopedSink s;
+    ScreenSize screen(size.first, size.second);
+    TSceneManager sm;
+    sm.FormCreate();
+    ASSERT_EQ(s.Sink.Boxes.size(), 1u);
+    EXPECT_EQ(s.Sink.Boxes[0].Text, expected);
+    EXPECT_EQ(s.Sink.Boxes[0].Caption, " CRV44 Validation : ");
+    EXPECT_EQ(s.Sink.Boxes[0].Flags, unsigned(MB_TASKMODAL | MB_ICONHAND));
+    EXPECT_EQ(s.Sink.Beeps, std::vector<int>{-1});
+    EXPECT_EQ(s.Sink.Quits, std::vector<int>{0});
+    // Nothing else was made: no dialog, no view, no timer.
+    EXPECT_EQ(sm.Renderer(), nullptr);
+    EXPECT_FALSE(sm.Timer().Enabled());
+  }
+}
+
+TEST(FrameSize, FollowsTheRenderQuality) {
+  struct Case { int quality, cx, cy, divider; };
+  const Case cases[] = {{0, 512, 384, 4}, {1, 256, 192, 4}, {2, 512, 384, 4}, {3, 1024, 768, 2}};
+  for (const Case& c : cases) {
+    int cx, cy, divider;
+    TSceneManager::FrameForQuality(c.quality, 1024, 768, cx, cy, divider);
+    EXPECT_EQ(cx, c.cx) << c.quality;
+    EXPECT_EQ(cy, c.cy) << c.quality;
+    EXPECT_EQ(divider, c.divider) << c.quality;
+  }
+}
+
+class StartedSimulator : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetProgramFolder(BuiltProgramDir());
+    m_pSM = new TSceneManager;
+    SceneManager = m_pSM;
+    m_pSM->FormCreate();
+    m_pSM->Show();
+  }
+  void TearDown() override { SetProgramFolder(""); }
+  TScopedSink m_Sink;
+  TSceneManager* m_pSM = nullptr;
+};
+
+TEST(MissingArchive, ShowsTheBoxAndEndsWithCodeOne) {
+  TTempDir dir;
+  std::filesystem::create_directories(dir.Path() + "/data");
+  std::filesystem::copy(BuiltDataDir() + "/jsbsim", dir.Path() + "/data/jsbsim", std::filesystem::copy_options::recursive);
+  SetProgramFolder(dir.Path());
+  TScopedSink s;
+  TSceneManager sm;
+  try {
+    sm.FormCreate();
+    FAIL() << "the start-up went on without its archive";
+  } catch (const TExitCalled& e) {
+    EXPECT_EQ(e.nCode, 1);
+  }
+  SetProgramFolder("");
+  ASSERT_EQ(s.Sink.Boxes.size(), 1u);
+  EXPECT_EQ(s.Sink.Boxes[0].Text, "Errore: File di dati non trovato.\n\nPremere un tasto per terminare...   \n\n");
+  EXPECT_EQ(s.Sink.Boxes[0].Caption, " CRV44:");
+  EXPECT_EQ(s.Sink.Boxes[0].Flags, unsigned(MB_TASKMODAL | MB_ICONHAND));
+}
+
+TEST_F(StartedSimulator, StartsRunningInTheCockpitViewWithTheOverlayOn) {
+  EXPECT_TRUE(m_Sink.Sink.Boxes.empty());
+  ASSERT_NE(m_pSM->Renderer(), nullptr);
+  EXPECT_EQ(m_pSM->Quality(), 0);
+  EXPECT_EQ(m_pSM->Renderer()->FrameSize().cx, 512);
+  EXPECT_EQ(m_pSM->Renderer()->FrameSize().cy, 384);
+  EXPECT_EQ(m_pSM->FrameDivider(), 4);
+  EXPECT_TRUE(m_pSM->IsRunning());
+  EXPECT_TRUE(m_pSM->IsInside());
+  EXPECT_TRUE(m_pSM->IsDay());
+  EXPECT_TRUE(m_pSM->IsShowText());
+  EXPECT_TRUE(m_pSM->Renderer()->ShowText());
+  EXPECT_TRUE(m_pSM->Timer().Enabled());
+  EXPECT_EQ(m_pSM->Timer().Interval(), 8);
+  EXPECT_EQ(m_pSM->Renderer()->GetCamera(), m_pSM->Camera());
+}
+
+TEST_F(StartedSimulator, ArrangesTheMainWindowTheViewAndTheInfoWindow) {
+  EXPECT_EQ(m_pSM->Left(), 0);
+  EXPECT_EQ(m_pSM->Top(), 0);
+  EXPECT_EQ(m_pSM->Width(), 1024);
+  EXPECT_EQ(m_pSM->Height(), 768);
+  EXPECT_EQ(m_pSM->BorderStyle(), bsNone);
+  EXPECT_EQ(m_pSM->Color(), clBlack);
+  TFormRenderer* r = m_pSM->Renderer();
+  EXPECT_EQ(r->Parent(), m_pSM);
+  EXPECT_TRUE(r->Visible());
+  EXPECT_TRUE(r->Stretch());
+  EXPECT_EQ(r->Left(), 0);
+  EXPECT_EQ(r->Top(), 0);
+  EXPECT_EQ(r->Width(), m_pSM->ClientWidth());
+  EXPECT_EQ(r->Height(), m_pSM->ClientHeight());
+  ASSERT_NE(FormInfo, nullptr);
+  EXPECT_EQ(FormInfo->Left(), 16);
+  EXPECT_EQ(FormInfo->Top(), 38);
+  EXPECT_FALSE(FormInfo->Visible());
+  // The main window shows the sky-blue view.
+  TApplication::ProcessMessages();
+  TBitmap shown = m_pSM->Grab();
+  EXPECT_EQ(shown.Pixel(600, 500), RGBColor(144, 189, 236));
+}
+
+TEST_F(StartedSimulator, EscapeShutsDownOnceAndLaterKeysDoNothing) {
+  int key = VK_ESCAPE;
+  m_pSM->FormKeyDown(key, 0);
+  EXPECT_FALSE(m_pSM->IsRunning());
+  EXPECT_TRUE(m_pSM->IsShutDown());
+  EXPECT_EQ(m_Sink.Sink.Quits, std::vector<int>{0});
+  key = VK_ESCAPE;
+  m_pSM->FormKeyDown(key, 0);
+  key = 'P';
+  m_pSM->FormKeyDown(key, 0);
+  m_pSM->TimerTimer();
+  EXPECT_EQ(m_Sink.Sink.Quits, std::vector<int>{0});
+  EXPECT_FALSE(m_pSM->IsRunning());
+}
+
+TEST(DebugWindow, SavingAnEmptyLogWritesAnEmptyFile) {
+  TTempDir dir;
+  const std::string path = dir.Path() + "/log.txt";
+  TFormDebug form(nullptr);
+  TSaveDialog::s_Answer = [&] { return path; };
+  form.FileSaveAsClick();
+  TSaveDialog::s_Answer = nullptr;
+  std::ifstream f(path);
+  ASSERT_TRUE(f.good());
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(f), {}), "");
+}
+
+TEST(DebugWindow, SavesItsLinesAndClears) {
+  TTempDir dir;
+  const std::string path = dir.Path() + "/log.txt";
+  TFormDebug form(nullptr);
+  form.RichEdit->AddLine("one");
+  form.RichEdit->AddLine("two");
+  TSaveDialog::s_Answer = [&] { return path; };
+  form.FileSaveAsClick();
+  TSaveDialog::s_Answer = nullptr;
+  std::ifstream f(path);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(f), {}), "one\ntwo\n");
+  form.ActionsClearClick();
+  EXPECT_TRUE(form.RichEdit->Lines().empty());
+}

@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds, and runs every test (headless: Qt's
+# offscreen platform, EGL surfaceless rendering, OpenAL's null device).
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+"$top/tools/install.sh"
+ctest --test-dir "${CRV44_BUILD_DIR:-$top/build}" --output-on-failure -j "$(nproc)"
