@@ -9,8 +9,6 @@ namespace {
 
 // Oldest library the sound code was written against.
 const unsigned kRequiredVersion = 0x41207;
-// Message box style the error report asks for, beside the stop icon.
-const unsigned kSystemModal = 0x1000;
 
 const int kMixerChannels = 32;
 const int kChannels = 128;
@@ -27,7 +25,7 @@ void ErrCheck(FMOD_RESULT result) {
   if (result == FMOD_OK) return;
   char text[64];
   std::snprintf(text, sizeof(text), "FMOD error! (%d)", result);
-  MessageBox(text, "FMOD error!", kSystemModal | MB_ICONHAND);
+  MessageBox(text, "FMOD error!", MB_SYSTEMMODAL | MB_ICONHAND);
   ExitProcess(-1);
 }
 
