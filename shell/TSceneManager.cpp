@@ -25,6 +25,7 @@
 #include "shell/TFormSettings.h"
 #include "shell/TStringRotator.h"
 #include "shell/TViewHandler.h"
+#include "scenery/Lights.h"
 #include "scenery/Shapes.h"
 #include "shell/Utils.h"
 
@@ -132,6 +133,9 @@ void TSceneManager::Initialize() {
   } catch (const EDataBanker& e) {
     StartupFailure(e.what());
   }
+
+  // 9. The six light textures.
+  InitLightTextures();
 
   // 10. The small windows, never shown.
   FormDebug = new TFormDebug(this);

@@ -1,0 +1,199 @@
+#include "CommonCode/Billboards.h"
+
+#include <Inventor/SbViewportRegion.h>
+#include <Inventor/SoFullPath.h>
+#include <Inventor/actions/SoGetMatrixAction.h>
+#include <Inventor/actions/SoSearchAction.h>
+#include <Inventor/nodekits/SoShapeKit.h>
+#include <Inventor/nodes/SoCoordinate3.h>
+#include <Inventor/nodes/SoDrawStyle.h>
+#include <Inventor/nodes/SoFaceSet.h>
+#include <Inventor/nodes/SoGroup.h>
+#include <Inventor/nodes/SoLightModel.h>
+#include <Inventor/nodes/SoMaterial.h>
+#include <Inventor/nodes/SoSwitch.h>
+#include <Inventor/nodes/SoTexture2.h>
+#include <Inventor/nodes/SoTextureCoordinate2.h>
+#include <Inventor/nodes/SoTransform.h>
+
+#include "platform/System.h"
+
+namespace {
+
+const float kHalfPi = 1.5707964f;
+
+// The product of the transformations along the first nLength nodes of path,
+// as if every switch on it showed the child on the path. The get-matrix action
+// stops at a switch that shows another child (or none), so the path is cut
+// after each such switch and the pieces are multiplied together.
+SbMatrix MatrixAlongPath(const SbViewportRegion& viewport, SoPath* pPath, int nLength) {
+  SoFullPath* pFull = static_cast<SoFullPath*>(pPath);
+  SbMatrix matrix = SbMatrix::identity();
+  int nStart = 0;
+  for (int i = 0; i < nLength; ++i) {
+    SoNode* pNode = pFull->getNode(i);
+    bool bCut = i == nLength - 1;
+    if (!bCut && pNode->isOfType(SoSwitch::getClassTypeId())) {
+      const int nWhich = static_cast<SoSwitch*>(pNode)->whichChild.getValue();
+      bCut = nWhich != SO_SWITCH_ALL && nWhich != pFull->getIndex(i + 1);
+    }
+    if (!bCut) continue;
+    SoPath* pPiece = new SoPath(pFull->getNode(nStart));
+    pPiece->ref();
+    for (int j = nStart + 1; j <= i; ++j) pPiece->append(pFull->getIndex(j));
+    SoGetMatrixAction action(viewport);
+    action.apply(pPiece);
+    // Later transformations act first on a point: they multiply from the left.
+    matrix.multLeft(action.getMatrix());
+    pPiece->unref();
+    nStart = i + 1;
+  }
+  return matrix;
+}
+
+// The world matrix down to the transform node (bParent false) or just above it.
+SbMatrix SearchMatrix(const SbViewportRegion& viewport, SoNode* pRoot, SoTransform* pXf, bool bParent) {
+  SoBaseKit::setSearchingChildren(TRUE);
+  SoSearchAction search;
+  search.setNode(pXf);
+  search.setSearchingAll(TRUE);
+  search.apply(pRoot);
+  SoPath* pPath = search.getPath();
+  KX_ASSERT(pPath!=NULL);
+  const int nLength = static_cast<SoFullPath*>(pPath)->getLength();
+  return MatrixAlongPath(viewport, pPath, bParent ? nLength - 1 : nLength);
+}
+
+}  // namespace
+
+TBillboard::TBillboard(SoGroup* root, SbVec3f position, SbVec2f size, float angle) {
+  Build(root, position, size, angle);
+}
+
+TBillboard::TBillboard(SoGroup* root, SbVec3f position, SbVec2f size, float angle, SoTexture2* texture) {
+  Build(root, position, size, angle, texture);
+}
+
+void TBillboard::Build(SoGroup* root, SbVec3f position, SbVec2f size, float angle) {
+  SoGroup* pRoot = root;
+  KX_ASSERT(pRoot);
+  // The plain quad still gets a texture node, one with no image.
+  SoTexture2* pTex = new SoTexture2;
+  KX_ASSERT(pTex);
+  Build(pRoot, position, size, angle, pTex);
+}
+
+void TBillboard::Build(SoGroup* root, SbVec3f position, SbVec2f size, float angle, SoTexture2* texture) {
+  SoGroup* pRoot = root;
+  KX_ASSERT(pRoot);
+  m_pSwitch = nullptr;
+  m_pShape = nullptr;
+
+  const float hw = size[0] * 0.5f;
+  const float hh = size[1] * 0.5f;
+  const SbVec3f corners[4] = {SbVec3f(-hw, -hh, 0.0f), SbVec3f(hw, -hh, 0.0f), SbVec3f(hw, hh, 0.0f),
+                              SbVec3f(-hw, hh, 0.0f)};
+  const SbVec2f texCoords[4] = {SbVec2f(0.0f, 0.0f), SbVec2f(1.0f, 0.0f), SbVec2f(1.0f, 1.0f),
+                                SbVec2f(0.0f, 1.0f)};
+
+  m_pSwitch = new SoSwitch;
+  KX_ASSERT(m_pSwitch);
+  m_pSwitch->whichChild = SO_SWITCH_ALL;
+  pRoot->addChild(m_pSwitch);
+
+  m_pShape = new SoShapeKit;
+  KX_ASSERT(m_pShape);
+  m_pSwitch->addChild(m_pShape);
+
+  SoCoordinate3* pCoords = new SoCoordinate3;
+  KX_ASSERT(pCoords);
+  pCoords->point.setValues(0, 4, corners);
+  SoFaceSet* pFaceSet = new SoFaceSet;
+  KX_ASSERT(pFaceSet);
+
+  SoMaterial* pMaterial = static_cast<SoMaterial*>(m_pShape->getPart("material", TRUE));
+  pMaterial->diffuseColor.setValue(1.0f, 1.0f, 1.0f);
+
+  SoTextureCoordinate2* pTexCoords =
+      static_cast<SoTextureCoordinate2*>(m_pShape->getPart("textureCoordinate2", TRUE));
+  KX_ASSERT(pTexCoords);
+  pTexCoords->point.setValues(0, 4, texCoords);
+
+  m_pShape->setPart("texture2", texture);
+  m_pShape->setPart("coordinate3", pCoords);
+  m_pShape->setPart("shape", pFaceSet);
+
+  SoTransform* pXfLoc = static_cast<SoTransform*>(m_pShape->getPart("localTransform", TRUE));
+  KX_ASSERT(pXfLoc);
+  // Stands the quad up: (x, y, 0) goes to (x, 0, y), its front face toward -Y.
+  pXfLoc->rotation.setValue(SbVec3f(1.0f, 0.0f, 0.0f), kHalfPi);
+
+  SoTransform* pXf = static_cast<SoTransform*>(m_pShape->getPart("transform", TRUE));
+  KX_ASSERT(pXf);
+  pXf->rotation.setValue(SbVec3f(0.0f, 0.0f, 1.0f), angle);
+  pXf->translation.setValue(position);
+}
+
+void TBillboard::SetVisible(bool visible) { m_pSwitch->whichChild = visible ? SO_SWITCH_ALL : SO_SWITCH_NONE; }
+
+SoDrawStyle* TBillboard::GetDrawStyle() {
+  KX_ASSERT(m_pShape);
+  return static_cast<SoDrawStyle*>(m_pShape->getPart("appearance.drawStyle", TRUE));
+}
+
+SoMaterial* TBillboard::GetMaterial() {
+  KX_ASSERT(m_pShape);
+  return static_cast<SoMaterial*>(m_pShape->getPart("material", TRUE));
+}
+
+SoLightModel* TBillboard::GetLightModel() {
+  KX_ASSERT(m_pShape);
+  return static_cast<SoLightModel*>(m_pShape->getPart("appearance.lightModel", TRUE));
+}
+
+SbMatrix TBillboard::GetMatrix(const SbViewportRegion& viewport, SoNode* root) {
+  SoNode* pRoot = root;
+  KX_ASSERT(pRoot);
+  KX_ASSERT(m_pShape);
+  SoTransform* pXf = static_cast<SoTransform*>(m_pShape->getPart("transform", TRUE));
+  KX_ASSERT(pXf);
+  return SearchMatrix(viewport, pRoot, pXf, false);
+}
+
+SbMatrix TBillboard::GetParentMatrix(const SbViewportRegion& viewport, SoNode* root) {
+  SoNode* pRoot = root;
+  KX_ASSERT(pRoot);
+  KX_ASSERT(m_pShape);
+  SoTransform* pXf = static_cast<SoTransform*>(m_pShape->getPart("transform", TRUE));
+  KX_ASSERT(pXf);
+  return SearchMatrix(viewport, pRoot, pXf, true);
+}
+
+void TBillboard::CalcDirection(const SbMatrix& matrix, SbVec3f& dir) {
+  SbVec3f front, origin;
+  matrix.multVecMatrix(SbVec3f(0.0f, -1.0f, 0.0f), front);
+  matrix.multVecMatrix(SbVec3f(0.0f, 0.0f, 0.0f), origin);
+  dir = front - origin;
+  dir.normalize();
+}
+
+void TBillboard::UpdateXfCache(const SbViewportRegion& viewport, SoNode* root) {
+  SoNode* pRoot = root;
+  KX_ASSERT(pRoot);
+  SbMatrix matrix = GetMatrix(viewport, pRoot);
+  matrix.getTransform(m_XfCache.T1, m_XfCache.R1, m_XfCache.S1, m_XfCache.SO1);
+  matrix = GetParentMatrix(viewport, pRoot);
+  matrix.getTransform(m_XfCache.T2, m_XfCache.R2, m_XfCache.S2, m_XfCache.SO2);
+  m_XfCache.R2inv = m_XfCache.R2.inverse();
+  CalcDirection(matrix, m_XfCache.dir);
+  m_XfCache.pXf = static_cast<SoTransform*>(m_pShape->getPart("transform", TRUE));
+  KX_ASSERT(m_XfCache.pXf);
+}
+
+void TBillboard::FaceTo(SbVec3f target, bool bUpright) {
+  SbVec3f v = target - m_XfCache.T1;
+  if (bUpright) v[2] = 0.0f;
+  const SbRotation turn(m_XfCache.dir, v);
+  // The cached world orientation turned in world space, seen from the frame above the transform.
+  m_XfCache.pXf->rotation = m_XfCache.R1 * turn * m_XfCache.R2inv;
+}

@@ -1,0 +1,69 @@
+#pragma once
+// A flat quad, textured or plain, that turns toward a point of the world.
+// Its world transform is found once by searching the scene (slow) and cached;
+// every later turn works from the cache alone, so nothing above it may move.
+#include <Inventor/SbMatrix.h>
+#include <Inventor/SbRotation.h>
+#include <Inventor/SbVec2f.h>
+#include <Inventor/SbVec3f.h>
+
+class SbViewportRegion;
+class SoDrawStyle;
+class SoGroup;
+class SoLightModel;
+class SoMaterial;
+class SoNode;
+class SoShapeKit;
+class SoSwitch;
+class SoTexture2;
+class SoTransform;
+
+struct TagXfCache {
+  SoTransform* pXf = nullptr;
+  SbVec3f dir = SbVec3f(0.0f, -1.0f, 0.0f);
+  SbVec3f T1 = SbVec3f(0.0f, 0.0f, 0.0f);
+  SbVec3f T2 = SbVec3f(0.0f, 0.0f, 0.0f);
+  SbRotation R1 = SbRotation::identity();
+  SbRotation R2 = SbRotation::identity();
+  SbRotation R2inv = SbRotation::identity();
+  SbVec3f S1 = SbVec3f(1.0f, 1.0f, 1.0f);
+  SbVec3f S2 = SbVec3f(1.0f, 1.0f, 1.0f);
+  SbRotation SO1 = SbRotation::identity();
+  SbRotation SO2 = SbRotation::identity();
+};
+
+class TBillboard {
+ public:
+  // A plain white quad of size (width, height) metres, turned angle radians about +Z.
+  TBillboard(SoGroup* root, SbVec3f position, SbVec2f size, float angle);
+  // The same with a texture node, which may be shared by many billboards.
+  TBillboard(SoGroup* root, SbVec3f position, SbVec2f size, float angle, SoTexture2* texture);
+
+  void SetVisible(bool visible);
+  SoDrawStyle* GetDrawStyle();
+  SoMaterial* GetMaterial();
+  SoLightModel* GetLightModel();
+
+  // Caches the world transform of the billboard under root, as if every switch
+  // on the way showed the child that leads to it. Called once, in the start-up pass.
+  void UpdateXfCache(const SbViewportRegion& viewport, SoNode* root);
+  // Turns the front face toward target, freely or about the vertical only.
+  void FaceTo(SbVec3f target, bool bUpright);
+  SbVec3f GetDirection() const { return m_XfCache.dir; }
+  SbVec3f GetPosition() const { return m_XfCache.T1; }
+
+  SoSwitch* GetSwitch() const { return m_pSwitch; }
+  SoShapeKit* GetShape() const { return m_pShape; }
+  const TagXfCache& GetXfCache() const { return m_XfCache; }
+
+ private:
+  void Build(SoGroup* root, SbVec3f position, SbVec2f size, float angle);
+  void Build(SoGroup* root, SbVec3f position, SbVec2f size, float angle, SoTexture2* texture);
+  SbMatrix GetMatrix(const SbViewportRegion& viewport, SoNode* root);
+  SbMatrix GetParentMatrix(const SbViewportRegion& viewport, SoNode* root);
+  void CalcDirection(const SbMatrix& matrix, SbVec3f& dir);
+
+  SoSwitch* m_pSwitch;
+  SoShapeKit* m_pShape;
+  TagXfCache m_XfCache;
+};

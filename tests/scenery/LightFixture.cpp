@@ -1,0 +1,36 @@
+#include "LightFixture.h"
+
+#include <vector>
+
+#include "archive/ChunkList.h"
+#include "archive/Chunks.h"
+#include "archive/DataBanker.h"
+#include "archive/Serializer.h"
+#include "archive/TSgiRgb.h"
+
+TagTexel FixtureTexel(int type) { return {uint8_t(20 + 40 * type), uint8_t(200 - 30 * type), 128}; }
+
+TLightArchive::TLightArchive(int lastId) : m_pPrev(g_pDataBanker) {
+  TKXChunkList textures;
+  textures.SetHeader("lights", 5700, 0, 0);
+  for (int type = 0, id = 5710; id <= lastId; ++type, id += 10) {
+    const TagTexel texel = FixtureTexel(type);
+    std::vector<uint8_t> pixels;
+    for (int i = 0; i < 4; ++i) pixels.insert(pixels.end(), {texel.r, texel.g, texel.b});
+    const std::vector<uint8_t> sgi = TSgiRgb::Encode(pixels.data(), 2, 2, 3, false);
+    TKXChunk* pChunk = CreateChunk(ctImageRawRgba);
+    pChunk->Common().nId = id;
+    pChunk->Common().nUserId = id;
+    pChunk->SetName("light");
+    pChunk->SetPayload(sgi.data(), int(sgi.size()));
+    textures.AddChunk(pChunk);
+  }
+  m_Path = m_Dir.Path() + "/crv44.bin";
+  if (!TKXSerializer::WriteToFile(m_Path, {&textures})) m_Path.clear();
+  if (!m_Path.empty()) {
+    m_pBanker.reset(new TDataBanker(m_Path));
+    g_pDataBanker = m_pBanker.get();
+  }
+}
+
+TLightArchive::~TLightArchive() { g_pDataBanker = m_pPrev; }

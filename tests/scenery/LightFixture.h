@@ -1,0 +1,34 @@
+#pragma once
+// A small data archive holding the six light textures, each a 2 x 2 image of
+// one colour, and the data banker over it for the light tests.
+#include <Inventor/SbColor.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "TestSupport.h"
+
+class TDataBanker;
+
+struct TagTexel {
+  uint8_t r, g, b;
+};
+
+// The colour of the texture of each light type in the fixture archive.
+TagTexel FixtureTexel(int type);
+
+// Writes the archive (light textures of the given user ids from firstId up to
+// lastId) and makes it the global data banker for the fixture's lifetime.
+class TLightArchive {
+ public:
+  explicit TLightArchive(int lastId = 5760);
+  ~TLightArchive();
+  const std::string& Path() const { return m_Path; }
+
+ private:
+  TTempDir m_Dir;
+  std::string m_Path;
+  std::unique_ptr<TDataBanker> m_pBanker;
+  TDataBanker* m_pPrev;
+};
