@@ -114,35 +114,25 @@ static void ApplyFog(SoEnvironment* pEnviron, TFormRenderer* pRenderer, bool haz
   pEnviron->fogVisibility = haze ? kHazeVisibility : kClearVisibility;
 }
 
-void TSceneManager::SetDay() {
+// The day or night look; haze stays on across the switch until H is pressed again.
+void TSceneManager::ApplyTimeOfDay(bool day) {
   KX_ASSERT(m_pEnviron);
   KX_ASSERT(m_pRenderer);
-  m_bDay = true;
+  m_bDay = day;
   m_pEnviron->ambientColor = SbColor(1, 1, 1);
-  m_pEnviron->ambientIntensity = 4.0f;
+  m_pEnviron->ambientIntensity = day ? 4.0f : 0.25f;
   m_pEnviron->fogType = SoEnvironment::HAZE;
-  m_pEnviron->fogColor = kDayFog;
+  m_pEnviron->fogColor = day ? kDayFog : kNightFog;
   m_pEnviron->fogVisibility = kClearVisibility;
   m_pEnviron->setOverride(TRUE);
-  m_SkyColor = kDaySky;
-  m_pRenderer->SetBackgroundColor(m_SkyColor);
-  // Haze stays on across day and night until H is pressed again.
-  if (m_bHaze) ApplyFog(m_pEnviron, m_pRenderer, true, true, m_SkyColor);
+  if (day) m_SkyColor = kDaySky;
+  m_pRenderer->SetBackgroundColor(day ? m_SkyColor : kBlack);
+  if (m_bHaze) ApplyFog(m_pEnviron, m_pRenderer, true, day, m_SkyColor);
 }
 
-void TSceneManager::SetNight() {
-  KX_ASSERT(m_pEnviron);
-  KX_ASSERT(m_pRenderer);
-  m_bDay = false;
-  m_pEnviron->ambientColor = SbColor(1, 1, 1);
-  m_pEnviron->ambientIntensity = 0.25f;
-  m_pEnviron->fogType = SoEnvironment::HAZE;
-  m_pEnviron->fogColor = kNightFog;
-  m_pEnviron->fogVisibility = kClearVisibility;
-  m_pEnviron->setOverride(TRUE);
-  m_pRenderer->SetBackgroundColor(kBlack);
-  if (m_bHaze) ApplyFog(m_pEnviron, m_pRenderer, true, false, m_SkyColor);
-}
+void TSceneManager::SetDay() { ApplyTimeOfDay(true); }
+
+void TSceneManager::SetNight() { ApplyTimeOfDay(false); }
 
 void TSceneManager::ToggleHaze() {
   KX_ASSERT(m_pEnviron);

@@ -139,6 +139,7 @@ class TSceneManager : public TForm {
   int16_t m_KeyState[256] = {};
   char m_RateText[32] = {};
   void RenderFrame();
+  void ApplyTimeOfDay(bool day);
 
  public:
   JSBSimModel* m_pSimEngine = nullptr;

@@ -2,22 +2,15 @@
 
 #include <Inventor/nodes/SoEnvironment.h>
 
-#include "TestSupport.h"
+#include "StartedSimulator.h"
 #include "platform/Keys.h"
 #include "shell/TFormRenderer.h"
 #include "shell/TSceneManager.h"
 #include "shell/TViewHandler.h"
 
 namespace {
-class KeyCommands : public ::testing::Test {
+class KeyCommands : public TStartedSimulator {
  protected:
-  void SetUp() override {
-    SetProgramFolder(BuiltProgramDir());
-    m_pSM = new TSceneManager;
-    SceneManager = m_pSM;
-    m_pSM->FormCreate();
-  }
-  void TearDown() override { SetProgramFolder(""); }
   void Press(int key, TShiftState shift = 0) {
     int k = key;
     m_pSM->FormKeyDown(k, shift);
@@ -30,8 +23,6 @@ class KeyCommands : public ::testing::Test {
     EXPECT_EQ(env->fogColor.getValue(), fogColour);
     EXPECT_FLOAT_EQ(env->fogVisibility.getValue(), visibility);
   }
-  TScopedSink m_Sink;
-  TSceneManager* m_pSM = nullptr;
 };
 
 const SbColor kSky(0.5647059f, 0.7411765f, 0.9254902f);

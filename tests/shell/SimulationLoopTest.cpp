@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "TestSupport.h"
+#include "StartedSimulator.h"
 #include "aircraft/Aircrafts.h"
 #include "aircraft/JSBSimModel.h"
 #include "platform/Keys.h"
@@ -30,13 +30,10 @@ class TLoopAirplane : public TAirplane {
   double Volume = -1;
 };
 
-class SimulationLoop : public ::testing::Test {
+class SimulationLoop : public TStartedSimulator {
  protected:
   void SetUp() override {
-    SetProgramFolder(BuiltProgramDir());
-    m_pSM = new TSceneManager;
-    SceneManager = m_pSM;
-    m_pSM->FormCreate();
+    TStartedSimulator::SetUp();
     m_pSM->Timer().SetEnabled(false);  // the test drives the ticks
     if (!m_pSM->m_pAirplane) {
       auto* root = new SoSeparator;
@@ -49,7 +46,7 @@ class SimulationLoop : public ::testing::Test {
   }
   void TearDown() override {
     KeyStateClear();
-    SetProgramFolder("");
+    TStartedSimulator::TearDown();
   }
   // Ticks n times; returns the ticks (1-based) on which a frame was rendered.
   std::vector<int> Ticks(int n) {
@@ -62,8 +59,6 @@ class SimulationLoop : public ::testing::Test {
     return rendered;
   }
   JSBSim::FGFCS* FCS() { return m_pSM->m_pSimEngine->GetExec()->GetFCS().get(); }
-  TScopedSink m_Sink;
-  TSceneManager* m_pSM = nullptr;
   TLoopAirplane* m_pAirplane = nullptr;
 };
 }  // namespace

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <string>
 
+#include "StartedSimulator.h"
 #include "TestSupport.h"
 #include "platform/Application.h"
 #include "platform/Keys.h"
@@ -55,18 +56,12 @@ TEST(FrameSize, FollowsTheRenderQuality) {
   }
 }
 
-class StartedSimulator : public ::testing::Test {
+class StartedSimulator : public TStartedSimulator {
  protected:
   void SetUp() override {
-    SetProgramFolder(BuiltProgramDir());
-    m_pSM = new TSceneManager;
-    SceneManager = m_pSM;
-    m_pSM->FormCreate();
+    TStartedSimulator::SetUp();
     m_pSM->Show();
   }
-  void TearDown() override { SetProgramFolder(""); }
-  TScopedSink m_Sink;
-  TSceneManager* m_pSM = nullptr;
 };
 
 TEST(MissingArchive, ShowsTheBoxAndEndsWithCodeOne) {
