@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "archive/DataBanker.h"
+#include "platform/Forms.h"
 #include "platform/System.h"
 
 static bool BeginPainter(QPainter& painter, TBitmap* pTarget) {
@@ -193,7 +194,11 @@ void TDWGauge::CopyToHost() {
       dst[x] = (m_bBackTransparent && rgb == key) ? 0 : (rgb | 0xFF000000u);
     }
   }
-  QPainter painter(pTarget);
-  painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-  painter.drawImage(0, 0, *m_pKeyed);
+  {
+    QPainter painter(pTarget);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.drawImage(0, 0, *m_pKeyed);
+  }
+  // Drawing on a window's surface shows at its next paint: ask for one now.
+  if (m_hWnd) m_hWnd->Invalidate();
 }

@@ -100,7 +100,8 @@ class TFormWidget : public QWidget {
  private:
   // The colour key as a window shape, so the see-through pixels need no compositor.
   void UpdateMask() {
-    QImage keyed = m_Surface.createMaskFromColor(ToQColor(m_pForm->m_ColorKey).rgb(), Qt::MaskOutColor);
+    // The region of a bitmap is its set bits: those of every pixel but the key colour.
+    QImage keyed = m_Surface.createMaskFromColor(ToQColor(m_pForm->m_ColorKey).rgb(), Qt::MaskInColor);
     setMask(QBitmap::fromImage(keyed));
   }
   TForm* m_pForm;
@@ -142,7 +143,9 @@ void TForm::SetParent(TForm* pParent) {
   bool visible = m_pWidget->isVisible();
   m_pWidget->setParent(pParent ? pParent->Widget() : nullptr);
   ApplyWindowFlags();
+  // A hidden child stays hidden when its parent is shown, as forms do.
   if (visible) m_pWidget->show();
+  else m_pWidget->hide();
 }
 
 int TForm::Left() const { return m_pWidget->x(); }

@@ -3,6 +3,7 @@
 #include <Inventor/nodes/SoEnvironment.h>
 
 #include "aircraft/Aircrafts.h"
+#include "instruments/TCockpitC172.h"
 #include "platform/Keys.h"
 #include "platform/System.h"
 #include "shell/TFormRenderer.h"
@@ -29,21 +30,11 @@ void TSceneManager::FormKeyDown(int& key, TShiftState shift) {
                                             SbVec3f(500, -100, 100), SbVec3f(500, 100, 100),
                                             SbVec3f(500, 100, 100), SbVec3f(-1000, -100, 100)};
   static const int kCtrlSituations[] = {0, 1, 2, 3, 5, 4};
-  // Until the aircraft exists, the keys that act on it do nothing.
-  if (!m_pAirplane) {
-    switch (key) {
-      case '1': case '2': case '3': case '4': case '5': case '6':
-      case 'B': case 'D': case 'F': case 'L': case 'W':
-      case VK_F2: case VK_F3: case VK_F4: case VK_F5: case VK_F6: case VK_F7: case VK_F8: case VK_F9:
-        return;
-      default: break;
-    }
-  }
   if (key >= '1' && key <= '6') {
     const int i = key - '1';
     if (shft) SetAirplanePosition(kShiftPositions[i]);
     else if (ctrl) SetSituation(kCtrlSituations[i]);
-    // Cockpit panel positions for 1 to 4 come with the cockpit window.
+    else if (i < 4) m_pCockpit->SetPanelPosition(i);
     return;
   }
 
@@ -171,12 +162,14 @@ void TSceneManager::SetSituation(int n) {
     case 1:
       SetAirplanePosition(SbVec3f(3000, 100, 300));
       m_pViewHandler->SetView(3, 2.0f);
+      m_pCockpit->SetPanelPosition(0);
       SetInside(true);
       SetDay();
       break;
     case 2:
       SetAirplanePosition(SbVec3f(-1000, 0, 50));
       m_pViewHandler->SetView(2, 2.0f);
+      m_pCockpit->SetPanelPosition(1);
       SetInside(true);
       SetDay();
       break;

@@ -11,6 +11,7 @@
 #include <Inventor/nodes/SoShapeHints.h>
 #include <Inventor/nodes/SoTransform.h>
 
+#include "aircraft/TCessnaC172.h"
 #include "platform/System.h"
 #include "scenery/Shapes.h"
 #include "shell/TFormRenderer.h"
@@ -117,6 +118,20 @@ void TSceneManager::BuildScene() {
 
   m_pRootWindTurbines = AddSubRoot(m_pRoot);
   SM_ASSERT(m_pRootWindTurbines);
+}
+
+void TSceneManager::CreateAirplane() {
+  SM_ASSERT(m_pSM);
+  SM_ASSERT(m_pCockpit);
+  SM_ASSERT(m_pSimEngine);
+  SM_ASSERT(m_pRoot);
+  // The aircraft is the root's last child.
+  m_pRootPlane = new SoSeparator;
+  SM_ASSERT(m_pRootPlane);
+  m_pRoot->addChild(m_pRootPlane);
+  m_pAirplane = new TCessnaC172(m_pCockpit, m_pSimEngine, m_pRootPlane, m_pSM);
+  SM_ASSERT(m_pAirplane);
+  m_pAirplane->ResetPosition();
 }
 
 void TSceneManager::UpdateTransforms() {

@@ -12,9 +12,11 @@
 #include "aircraft/Aircrafts.h"
 #include "aircraft/JSBSimModel.h"
 #include "archive/DataBanker.h"
+#include "instruments/TCockpitC172.h"
 #include "CommonCode/FModSoundManager.h"
 #include "platform/Application.h"
 #include "platform/CoinSystem.h"
+#include "platform/FormExtras.h"
 #include "platform/Keys.h"
 #include "platform/System.h"
 #include "shell/TDlgAbout.h"
@@ -156,6 +158,12 @@ void TSceneManager::Initialize() {
   SetWindowState(wsMaximized);
   m_pMainMenu->Remove();
 
+  // 12. The cockpit window, shown later by the cockpit view.
+  m_pCockpit = new TCockpitC172(this);
+  KX_ASSERT(m_pCockpit);
+  m_pCockpit->SetFormStyle(fsStayOnTop);
+  m_pCockpit->SetBorderStyle(bsNone);
+
   // 13. Frame size and divider from the quality.
   int cx = 0, cy = 0;
   FrameForQuality(m_nQuality, 1024, 768, cx, cy, m_nFrameDivider);
@@ -172,18 +180,23 @@ void TSceneManager::Initialize() {
   // 15. Settings and about windows.
   FormSettings = new TFormSettings(nullptr);
   KX_ASSERT(FormSettings);
+  FormSettings->SetParent(m_pCockpit);
   FormAbout = new TFormAbout(nullptr);
   KX_ASSERT(FormAbout);
+  FormAbout->SetParent(m_pCockpit);
 
   // 16. The view handler.
   m_pViewHandler = new TViewHandler(this);
   KX_ASSERT(m_pViewHandler);
 
-  // 17. The scene graph.
+  // 17. The scene graph, then the aircraft.
   BuildScene();
+  CreateAirplane();
 
-  // 18. The one-time transform pre-pass.
+  // 18. The one-time transform pre-pass, with everything that caches a transform shown.
+  m_pAirplane->SetVisible(true);
   UpdateTransforms();
+  m_pAirplane->SetVisible(false);
 
   // 19. The camera, and the world under the view's root.
   m_pCamera = m_pRenderer->GetCamera();
@@ -195,7 +208,11 @@ void TSceneManager::Initialize() {
   InitCamera();
   if (m_pGrid) m_pGrid->SetVisible(false);
 
-  // 25. Day.
+  // 23. The panel half way up.
+  m_pCockpit->SetPanelPosition(2);
+
+  // 24-25. Throttle and day.
+  m_pAirplane->SetThrottle(0.75);
   SetDay();
 
   // 26. The 3-D view is shown.
@@ -209,6 +226,11 @@ void TSceneManager::Initialize() {
   m_bShowText = true;
   m_pRenderer->SetShowText(true);
 
+  // 31-32. The aircraft's lights blink at their own speed; the model is shown
+  // (the cockpit view below hides it again).
+  m_pAirplane->SetAcLightsBlinkSpeed(1.0);
+  m_pAirplane->SetVisible(true);
+
   // 33. The timer: the integer part of 1000 / 120 ms.
   m_Timer.SetInterval(int((1.0 / m_nFps) * 1000));
   m_Timer.SetEnabled(true);
@@ -221,25 +243,32 @@ void TSceneManager::Initialize() {
 }
 
 void TSceneManager::FormShow() {
-  if (m_pRenderer && !m_bShutDown) ArrangeWindows();
+  if (m_pRenderer && m_pCockpit && !m_bShutDown) {
+    ArrangeWindows();
+    m_pCockpit->SetPanelPosition(2);
+  }
 }
 
 void TSceneManager::ArrangeWindows() {
-  if (!m_pRenderer || !FormInfo) return;
+  if (!m_pRenderer || !m_pCockpit || !FormInfo) return;
   SetBounds(0, 0, 1024, 768);
   FormInfo->SetLeft(16);
   FormInfo->SetTop(38);
   const TRect r = ClientRect();
   m_pRenderer->SetBounds(r.Left, r.Top, r.Width(), r.Height());
+  // The cockpit lies over the view, reaching 20 pixels below it.
+  m_pCockpit->SetBounds(r.Left, r.Top + 20, r.Width(), r.Height());
 }
 
 void TSceneManager::SetRunning(bool b) {
   m_bRunning = b;
-  if (m_pAirplane) m_pAirplane->SetEngineVolume(b ? (m_bInside ? 0.75 : 1.0) : 0.0);
+  KX_ASSERT(m_pAirplane);
+  m_pAirplane->SetEngineVolume(b ? (m_bInside ? 0.75 : 1.0) : 0.0);
 }
 
 void TSceneManager::SetInside(bool b) {
   m_bInside = b;
+  if (m_pCockpit) m_pCockpit->SetVisible(b);
   if (m_pAirplane) {
     m_pAirplane->SetVisible(!b);
     m_pAirplane->SetEngineVolume(b ? 0.75 : 1.0);
@@ -276,6 +305,9 @@ void TSceneManager::ShutDown() {
   m_pListener = nullptr;
   delete m_pAirplane;
   m_pAirplane = nullptr;
+  // Escape may arrive from the cockpit's own key handler: release it once that returns.
+  ReleaseForm(m_pCockpit);
+  m_pCockpit = nullptr;
   PostQuitMessage(0);
 }
 
@@ -307,8 +339,7 @@ void TSceneManager::TimerTimer() {
 }
 
 void TSceneManager::Tick(double dt) {
-  // The cockpit joins this check when it is built.
-  if (m_pSimEngine && m_pAirplane) {
+  if (m_pSimEngine && m_pAirplane && m_pCockpit) {
     m_pFps->Add(dt);
     const SbVec3f p = m_pAirplane->GetPosition();
     if (std::fabs(double(p[0])) >= 15000.0 || std::fabs(double(p[1])) >= 15000.0) {

@@ -1,4 +1,4 @@
-// The loop driven tick by tick with the real flight model and a plain aircraft.
+// The loop driven tick by tick with the real start-up.
 #include <gtest/gtest.h>
 
 #include <FGFDMExec.h>
@@ -17,31 +17,11 @@
 #include "shell/Utils.h"
 
 namespace {
-class TLoopAirplane : public TAirplane {
- public:
-  TLoopAirplane(JSBSimModel* pSimEngine, SoSeparator* pRoot, TFModSoundManager* pSM)
-      : TAirplane(pSimEngine, pRoot, pSM) {
-    BuildModel();
-  }
-  void Update() override { ++nUpdates; }
-  void UpdateInstruments() override { ++nInstrumentUpdates; }
-  void SetEngineVolume(double v) override { Volume = v; }
-  int nUpdates = 0, nInstrumentUpdates = 0;
-  double Volume = -1;
-};
-
 class SimulationLoop : public TStartedSimulator {
  protected:
   void SetUp() override {
     TStartedSimulator::SetUp();
     m_pSM->Timer().SetEnabled(false);  // the test drives the ticks
-    if (!m_pSM->m_pAirplane) {
-      auto* root = new SoSeparator;
-      m_pSM->m_pRoot->addChild(root);
-      m_pAirplane = new TLoopAirplane(m_pSM->m_pSimEngine, root, m_pSM->m_pSM);
-      m_pSM->m_pAirplane = m_pAirplane;
-      m_pSM->CreateSimEngine();
-    }
     KeyStateClear();
   }
   void TearDown() override {
@@ -59,7 +39,6 @@ class SimulationLoop : public TStartedSimulator {
     return rendered;
   }
   JSBSim::FGFCS* FCS() { return m_pSM->m_pSimEngine->GetExec()->GetFCS().get(); }
-  TLoopAirplane* m_pAirplane = nullptr;
 };
 }  // namespace
 
@@ -74,12 +53,11 @@ TEST_F(SimulationLoop, RendersEverySecondTickAtHighQuality) {
 
 TEST_F(SimulationLoop, EachTickStepsTheFlightModelOnceAndUpdatesTheAircraft) {
   const double t0 = m_pSM->m_pSimEngine->GetExec()->GetSimTime();
+  const SbVec3f p0 = m_pSM->m_pAirplane->GetPosition();
   Ticks(10);
   EXPECT_NEAR(m_pSM->m_pSimEngine->GetExec()->GetSimTime() - t0, 10.0 / 120, 1e-9);
-  if (m_pAirplane) {
-    EXPECT_EQ(m_pAirplane->nUpdates, 10);
-    EXPECT_EQ(m_pAirplane->nInstrumentUpdates, 10);  // cockpit view
-  }
+  // The aircraft followed the flight model: at 90 kt it has moved.
+  EXPECT_GT((m_pSM->m_pAirplane->GetPosition() - p0).length(), 1.0f);
 }
 
 TEST_F(SimulationLoop, OnlyTheFirstHeldControlKeyActs) {

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWidget>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -10,11 +14,16 @@
 #include "platform/Application.h"
 #include "platform/Keys.h"
 #include "shell/TFormDebug.h"
+#include "shell/TDlgAbout.h"
 #include "shell/TFormInfo.h"
+#include "shell/TFormSettings.h"
+#include "instruments/TCockpitC172.h"
 #include "shell/TFormRenderer.h"
 #include "shell/TSceneManager.h"
 
 extern TFormInfo* FormInfo;
+extern TFormAbout* FormAbout;
+extern TFormSettings* FormSettings;
 
 namespace {
 class ScreenSize {
@@ -99,6 +108,12 @@ TEST_F(StartedSimulator, StartsRunningInTheCockpitViewWithTheOverlayOn) {
   EXPECT_TRUE(m_pSM->Timer().Enabled());
   EXPECT_EQ(m_pSM->Timer().Interval(), 8);
   EXPECT_EQ(m_pSM->Renderer()->GetCamera(), m_pSM->Camera());
+  // The cockpit is shown over the view; the small windows it holds stay hidden.
+  ASSERT_NE(m_pSM->Cockpit(), nullptr);
+  EXPECT_TRUE(m_pSM->Cockpit()->Visible());
+  EXPECT_FALSE(FormAbout->Visible());
+  EXPECT_FALSE(FormSettings->Visible());
+  EXPECT_EQ(FormAbout->Parent(), m_pSM->Cockpit());
 }
 
 TEST_F(StartedSimulator, ArrangesTheMainWindowTheViewAndTheInfoWindow) {
@@ -139,6 +154,22 @@ TEST_F(StartedSimulator, EscapeShutsDownOnceAndLaterKeysDoNothing) {
   m_pSM->TimerTimer();
   EXPECT_EQ(m_Sink.Sink.Quits, std::vector<int>{0});
   EXPECT_FALSE(m_pSM->IsRunning());
+}
+
+TEST_F(StartedSimulator, KeysInTheCockpitWindowReachTheMainForm) {
+  TForm* cockpit = m_pSM->Cockpit();
+  ASSERT_TRUE(cockpit->Visible());
+  QKeyEvent n(QEvent::KeyPress, Qt::Key_N, Qt::NoModifier);
+  QApplication::sendEvent(cockpit->Widget(), &n);
+  EXPECT_FALSE(m_pSM->IsDay());
+  QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(cockpit->Widget(), &esc);
+  EXPECT_TRUE(m_pSM->IsShutDown());
+  EXPECT_EQ(m_pSM->Cockpit(), nullptr);
+  EXPECT_EQ(m_Sink.Sink.Quits, std::vector<int>{0});
+  // The released window goes once the handler has returned.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  TApplication::ProcessMessages();
 }
 
 TEST(DebugWindow, SavingAnEmptyLogWritesAnEmptyFile) {
