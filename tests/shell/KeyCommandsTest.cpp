@@ -114,3 +114,120 @@ TEST_F(KeyCommands, KeysWithoutARowAndKeypadDigitsDoNothing) {
   EXPECT_EQ(m_pSM->IsDay(), day);
   EXPECT_TRUE(m_Sink.Sink.Quits.empty());
 }
+
+// Rows that act on the aircraft, the cockpit and the flight model.
+#include <FGFDMExec.h>
+#include <models/FGFCS.h>
+
+#include "aircraft/Aircrafts.h"
+#include "aircraft/JSBSimModel.h"
+#include "instruments/TCockpitC172.h"
+#include "instruments/TMainPanelC172.h"
+#include "shell/Utils.h"
+
+namespace {
+class AircraftKeys : public KeyCommands {
+ protected:
+  TAirplane* Airplane() { return m_pSM->m_pAirplane; }
+  JSBSim::FGFCS* FCS() { return m_pSM->m_pSimEngine->GetExec()->GetFCS().get(); }
+  int PanelTop() { return m_pSM->Cockpit()->m_pPanel->Top(); }
+};
+
+void ExpectAt(const SbVec3f& got, const SbVec3f& want) {
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[i], want[i], 1e-3) << i;
+}
+}  // namespace
+
+TEST_F(AircraftKeys, ShiftDigitsMoveTheAircraftAndWinOverCtrl) {
+  struct Case { int key; SbVec3f at; };
+  const Case cases[] = {{'1', SbVec3f(5000, 200, 300)},   {'2', SbVec3f(-500, -100, 100)},
+                        {'3', SbVec3f(500, -100, 100)},   {'4', SbVec3f(500, 100, 100)},
+                        {'5', SbVec3f(500, 100, 100)},    {'6', SbVec3f(-1000, -100, 100)}};
+  for (const Case& c : cases) {
+    for (TShiftState s : {TShiftState(ssShift), TShiftState(ssShift | ssCtrl)}) {
+      Press(c.key, s);
+      ExpectAt(Airplane()->GetPosition(), c.at);
+      EXPECT_TRUE(m_pSM->IsInside()) << "no situation was chosen";
+    }
+  }
+}
+
+TEST_F(AircraftKeys, DigitsOneToFourMoveThePanel) {
+  const int tops[] = {351, 236, 111, 0};
+  for (int i = 0; i < 4; ++i) {
+    Press('1' + i);
+    EXPECT_EQ(PanelTop(), tops[i]);
+  }
+}
+
+TEST_F(AircraftKeys, FunctionKeysSetThrottleAndFlaps) {
+  struct Case { int key; const char* property; double value; };
+  const Case cases[] = {{VK_F2, "fcs/throttle-cmd-norm", 0.25}, {VK_F3, "fcs/throttle-cmd-norm", 0.5},
+                        {VK_F4, "fcs/throttle-cmd-norm", 0.75}, {VK_F5, "fcs/throttle-cmd-norm", 1.0},
+                        {VK_F6, "fcs/flap-cmd-norm", 0.0},      {VK_F7, "fcs/flap-cmd-norm", 0.3333333333333333},
+                        {VK_F8, "fcs/flap-cmd-norm", 0.6666666666666666}, {VK_F9, "fcs/flap-cmd-norm", 1.0}};
+  for (const Case& c : cases) {
+    Press(c.key, ssCtrl | ssShift);
+    EXPECT_EQ(m_pSM->m_pSimEngine->GetExec()->GetPropertyValue(c.property), c.value) << c.property;
+  }
+  EXPECT_EQ(Airplane()->GetFlaps(), 1.0);
+}
+
+TEST_F(AircraftKeys, LightsForcesAndWindRose) {
+  const bool lights = Airplane()->GetLights();
+  Press('L');
+  EXPECT_NE(Airplane()->GetLights(), lights);
+  Press('L', ssShift);
+  EXPECT_EQ(Airplane()->GetLights(), lights);
+  Press('L', ssCtrl);  // the runway's lights, not the aircraft's
+  EXPECT_EQ(Airplane()->GetLights(), lights);
+
+  Press('F');  // in the cockpit view: nothing
+  EXPECT_FALSE(Airplane()->IsForcesVisible());
+  Press('S');
+  Press('F');
+  EXPECT_TRUE(Airplane()->IsForcesVisible());
+  Press('D');
+  EXPECT_TRUE(Airplane()->IsWindRoseVisible());
+  Press('D');
+  EXPECT_FALSE(Airplane()->IsWindRoseVisible());
+}
+
+TEST_F(AircraftKeys, SituationsPlaceTheAircraftViewAndTimeOfDay) {
+  struct Case { int key; SbVec3f at; bool inside; int view; bool day; int panelTop; };
+  const Case cases[] = {
+      {'1', SbVec3f(5000, 1000, 300), false, 3, true, -1},  {'2', SbVec3f(3000, 100, 300), true, 3, true, 351},
+      {'3', SbVec3f(-1000, 0, 50), true, 2, true, 236},     {'4', SbVec3f(-2000, -100, 100), false, 2, true, -1},
+      {'6', SbVec3f(-1000, 0, 50), false, 2, false, -1},    {'5', SbVec3f(3000, 500, 200), false, 3, false, -1},
+  };
+  for (const Case& c : cases) {
+    Airplane()->SetLights(false);
+    m_pSM->ViewHandler()->SetTracking(false);
+    Press(c.key, ssCtrl);
+    ExpectAt(Airplane()->GetPosition(), c.at);
+    EXPECT_EQ(m_pSM->IsInside(), c.inside) << char(c.key);
+    EXPECT_EQ(m_pSM->ViewHandler()->GetView(), c.view) << char(c.key);
+    EXPECT_FLOAT_EQ(m_pSM->ViewHandler()->GetDistance(), 2.0f);
+    EXPECT_TRUE(m_pSM->ViewHandler()->IsTracking());
+    EXPECT_EQ(m_pSM->IsDay(), c.day) << char(c.key);
+    EXPECT_TRUE(Airplane()->GetLights());
+    if (c.panelTop >= 0) EXPECT_EQ(PanelTop(), c.panelTop) << char(c.key);
+    EXPECT_TRUE(m_pSM->IsRunning()) << "a situation neither pauses nor resumes";
+  }
+}
+
+TEST_F(AircraftKeys, RestartPutsTheAircraftBackAndKeepsTheSettings) {
+  Press('S');
+  Press('V');
+  Press('N');
+  Press('P');
+  Press('1', ssShift);
+  Press(VK_F7);
+  Press('R');
+  ExpectAt(Airplane()->GetPosition(), SbVec3f(100, 0, float(FT2M * 500)));
+  EXPECT_TRUE(m_pSM->IsRunning());
+  EXPECT_FALSE(m_pSM->IsInside());
+  EXPECT_FALSE(m_pSM->IsDay());
+  EXPECT_EQ(m_pSM->ViewHandler()->GetView(), 1);
+  EXPECT_EQ(Airplane()->GetFlaps(), 0.0) << "the flaps belonged to the old flight model";
+}
