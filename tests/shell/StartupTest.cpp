@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <Inventor/nodes/SoPerspectiveCamera.h>
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QWidget>
@@ -15,6 +17,7 @@
 #include "platform/Keys.h"
 #include "shell/TFormDebug.h"
 #include "shell/TDlgAbout.h"
+#include "shell/TDlgVpoint.h"
 #include "shell/TFormInfo.h"
 #include "shell/TFormSettings.h"
 #include "instruments/TCockpitC172.h"
@@ -197,4 +200,36 @@ TEST(DebugWindow, SavesItsLinesAndClears) {
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(f), {}), "one\ntwo\n");
   form.ActionsClearClick();
   EXPECT_TRUE(form.RichEdit->Lines().empty());
+}
+
+extern TDlgVPoint* DlgVPoint;
+
+TEST_F(StartedSimulator, ViewPointWindowPlacesTheCameraOnEnter) {
+  ASSERT_NE(DlgVPoint, nullptr);
+  SoPerspectiveCamera* cam = m_pSM->Camera();
+  int key = 'A';
+  DlgVPoint->EditVpXKeyDown(key, 0);  // other keys do nothing
+  EXPECT_NE(cam->position.getValue(), SbVec3f(500, 500, 100));
+  key = 13;
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(DlgVPoint->EditTpZ->Widget(), &enter);
+  EXPECT_EQ(cam->position.getValue(), SbVec3f(500, 500, 100));
+  SbVec3f dir;
+  cam->orientation.getValue().multVec(SbVec3f(0, 0, -1), dir);
+  SbVec3f toTarget = SbVec3f(0, 0, 0) - SbVec3f(500, 500, 100);
+  toTarget.normalize();
+  EXPECT_NEAR(dir.dot(toTarget), 1.0f, 1e-5f);
+  EXPECT_TRUE(m_Sink.Sink.Boxes.empty());
+}
+
+TEST_F(StartedSimulator, ViewPointTextThatIsNotANumberIsReportedAndNothingMoves) {
+  SoPerspectiveCamera* cam = m_pSM->Camera();
+  const SbVec3f before = cam->position.getValue();
+  DlgVPoint->EditVpY->SetText("abc");
+  int key = 13;
+  DlgVPoint->EditVpXKeyDown(key, 0);
+  EXPECT_EQ(cam->position.getValue(), before);
+  ASSERT_EQ(m_Sink.Sink.Boxes.size(), 1u);
+  EXPECT_NE(m_Sink.Sink.Boxes[0].Text.find("abc"), std::string::npos);
+  DlgVPoint->EditVpY->SetText("500");
 }
