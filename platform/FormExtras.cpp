@@ -1,6 +1,11 @@
 #include "platform/FormExtras.h"
 
 #include <QBitmap>
+#include <QComboBox>
+#include <QFont>
+#include <QLabel>
+#include <QPalette>
+#include <QPixmap>
 #include <QCoreApplication>
 #include <QImage>
 #include <QCursor>
@@ -76,3 +81,65 @@ void UpdateColorKeyShape(TForm* pForm) {
   const QImage keyed = pSurface->createMaskFromColor(qRgb(GetRValue(key), GetGValue(key), GetBValue(key)), Qt::MaskInColor);
   pForm->Widget()->setMask(QBitmap::fromImage(keyed));
 }
+
+namespace {
+class TImageLabel : public QLabel {
+ public:
+  TImageLabel(QWidget* parent, TImage* pOwner) : QLabel(parent), m_pOwner(pOwner) {}
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override {
+    if (m_pOwner->OnMouseDown)
+      m_pOwner->OnMouseDown(e->button() == Qt::RightButton ? mbRight : e->button() == Qt::MiddleButton ? mbMiddle : mbLeft,
+                            ShiftFromModifiers(e->modifiers(), e->buttons()), int(e->position().x()),
+                            int(e->position().y()));
+  }
+
+ private:
+  TImage* m_pOwner;
+};
+}  // namespace
+
+TImage::TImage(TForm* pParent, int x, int y, int w, int h) : TControl(nullptr) {
+  m_pWidget = new TImageLabel(pParent->Widget(), this);
+  m_pWidget->setGeometry(x, y, w, h);
+}
+
+void TImage::SetPicture(const TBitmap& picture) {
+  m_Picture = picture;
+  static_cast<QLabel*>(m_pWidget)->setPixmap(QPixmap::fromImage(m_Picture.Image()));
+}
+
+TComboBox::TComboBox(TForm* pParent, int x, int y, int w, int h) : TControl(new QComboBox(pParent->Widget())) {
+  static_cast<QComboBox*>(m_pWidget)->setEditable(false);
+  m_pWidget->setGeometry(x, y, w, h);
+}
+
+void TComboBox::AddItem(const std::string& text) {
+  static_cast<QComboBox*>(m_pWidget)->addItem(QString::fromStdString(text));
+}
+int TComboBox::Count() const { return static_cast<QComboBox*>(m_pWidget)->count(); }
+std::string TComboBox::Item(int index) const {
+  return static_cast<QComboBox*>(m_pWidget)->itemText(index).toStdString();
+}
+int TComboBox::ItemIndex() const { return static_cast<QComboBox*>(m_pWidget)->currentIndex(); }
+void TComboBox::SetItemIndex(int index) { static_cast<QComboBox*>(m_pWidget)->setCurrentIndex(index); }
+
+void TComboBox::SetColors(TColor background, TColor text) {
+  QPalette pal = m_pWidget->palette();
+  const QColor bg(GetRValue(background), GetGValue(background), GetBValue(background));
+  const QColor fg(GetRValue(text), GetGValue(text), GetBValue(text));
+  for (QPalette::ColorRole role : {QPalette::Base, QPalette::Button, QPalette::Window}) pal.setColor(role, bg);
+  for (QPalette::ColorRole role : {QPalette::Text, QPalette::ButtonText, QPalette::WindowText}) pal.setColor(role, fg);
+  m_pWidget->setPalette(pal);
+}
+
+void SetControlFont(TControl* pControl, const std::string& name, int pixelHeight, bool bold, bool italic) {
+  QFont f(QString::fromStdString(name));
+  f.setPixelSize(pixelHeight);
+  f.setBold(bold);
+  f.setItalic(italic);
+  pControl->Widget()->setFont(f);
+}
+
+void FocusControl(TControl* pControl) { pControl->Widget()->setFocus(Qt::OtherFocusReason); }

@@ -44,3 +44,32 @@ void UpdateColorKeyShape(TForm* pForm);
 // Hides the form now and destroys it once control is back in the message loop,
 // so a form may be released from inside one of its own event handlers.
 void ReleaseForm(TForm* pForm);
+
+// A picture on a form.
+class TImage : public TControl {
+ public:
+  TImage(TForm* pParent, int x, int y, int w, int h);
+  void SetPicture(const TBitmap& picture);
+  const TBitmap& Picture() const { return m_Picture; }
+  std::function<void(TMouseButton button, TShiftState shift, int x, int y)> OnMouseDown;
+
+ private:
+  TBitmap m_Picture;
+};
+
+// A drop-down list to choose one of its texts from.
+class TComboBox : public TControl {
+ public:
+  TComboBox(TForm* pParent, int x, int y, int w, int h);
+  void AddItem(const std::string& text);
+  int Count() const;
+  std::string Item(int index) const;
+  int ItemIndex() const;
+  void SetItemIndex(int index);
+  void SetColors(TColor background, TColor text);
+};
+
+// Gives a control its font: name, pixel height, bold and italic.
+void SetControlFont(TControl* pControl, const std::string& name, int pixelHeight, bool bold, bool italic);
+// Gives the keyboard focus to a control.
+void FocusControl(TControl* pControl);

@@ -218,10 +218,15 @@ bool TForm::SetIconResource(const std::string& name) {
 void TForm::SetVisible(bool b) { m_pWidget->setVisible(b); }
 bool TForm::Visible() const { return m_pWidget->isVisible(); }
 
+std::function<void(TForm*)> TForm::s_OnModal;
+
 int TForm::ShowModal() {
   m_nModalResult = mrNone;
   m_pWidget->setWindowModality(Qt::ApplicationModal);
   m_pWidget->show();
+  m_pWidget->raise();
+  m_pWidget->activateWindow();
+  if (s_OnModal) s_OnModal(this);
   QEventLoop loop;
   m_pWidget->m_pModalLoop = &loop;
   if (m_nModalResult == mrNone && m_pWidget->isVisible()) loop.exec();
@@ -275,9 +280,22 @@ void TLabel::SetCaption(const std::string& caption) {
 }
 std::string TLabel::Caption() const { return static_cast<QLabel*>(m_pWidget)->text().toStdString(); }
 
+namespace {
+// Enter on a focused button presses it, as on the system's buttons.
+class TPushButton : public QPushButton {
+ public:
+  TPushButton(const QString& text, QWidget* parent) : QPushButton(text, parent) {}
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override {
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) click();
+    else QPushButton::keyPressEvent(e);
+  }
+};
+}  // namespace
+
 TButton::TButton(TForm* pParent, const std::string& caption, int x, int y, int w, int h)
-    : TControl(new QPushButton(QString::fromStdString(caption),
-                               pParent->Widget())) {
+    : TControl(new TPushButton(QString::fromStdString(caption), pParent->Widget())) {
   m_pWidget->setGeometry(x, y, w, h);
   QObject::connect(static_cast<QPushButton*>(m_pWidget), &QPushButton::clicked, [this] {
     if (OnClick) OnClick();

@@ -69,6 +69,8 @@ class TForm {
   void Hide() { SetVisible(false); }
   // Runs a modal loop until ModalResult becomes non-zero; returns it.
   int ShowModal();
+  // Tests answer modal forms: called with the form once it is shown modally.
+  static std::function<void(TForm*)> s_OnModal;
   void SetModalResult(int r);
   int ModalResult() const { return m_nModalResult; }
   void SetFocus();

@@ -4,6 +4,11 @@
 
 #include "aircraft/Aircrafts.h"
 #include "instruments/TCockpitC172.h"
+#include "scenery/ATZ.h"
+#include "scenery/Balloons.h"
+#include "scenery/Runways.h"
+#include "scenery/Stars.h"
+#include "scenery/WindTurbines.h"
 #include "platform/Keys.h"
 #include "platform/System.h"
 #include "shell/TFormRenderer.h"
@@ -40,8 +45,10 @@ void TSceneManager::FormKeyDown(int& key, TShiftState shift) {
 
   switch (key) {
     case VK_ESCAPE: ShutDown(); break;
+    case 'A': ToggleAerodromeComplexity(); break;
     case 'B':
       if (ctrl) SetSituation(6);
+      else ToggleBalloons();
       break;
     case 'C': ToggleCameraTracking(); break;
     case 'D': ToggleDirectionalAids(); break;
@@ -50,7 +57,9 @@ void TSceneManager::FormKeyDown(int& key, TShiftState shift) {
       break;
     case 'H': ToggleHaze(); break;
     case 'L':
-      if (!ctrl) ToggleAirplaneLights();
+      if (ctrl && shft) ToggleApproachLights();
+      else if (ctrl) ToggleRunwayLights();
+      else ToggleAirplaneLights();
       break;
     case 'N': ToggleDayNight(); break;
     case 'P': TogglePause(); break;
@@ -59,6 +68,7 @@ void TSceneManager::FormKeyDown(int& key, TShiftState shift) {
     case 'V': m_pViewHandler->NextView(distance); break;
     case 'W':
       if (ctrl) SetSituation(7);
+      else ToggleWindTurbines();
       break;
     case VK_F1: ToggleShowText(); break;
     case VK_F2: m_pAirplane->SetThrottle(0.25); break;
@@ -110,6 +120,9 @@ void TSceneManager::ApplyTimeOfDay(bool day) {
   KX_ASSERT(m_pEnviron);
   KX_ASSERT(m_pRenderer);
   m_bDay = day;
+  m_pTheSun->SetVisible(day);
+  m_pTheMoon->SetVisible(!day);
+  m_pTheStars->SetVisible(!day);
   m_pEnviron->ambientColor = SbColor(1, 1, 1);
   m_pEnviron->ambientIntensity = day ? 4.0f : 0.25f;
   m_pEnviron->fogType = SoEnvironment::HAZE;
@@ -143,15 +156,44 @@ void TSceneManager::ToggleDirectionalAids() {
   m_pAirplane->ShowWindRose(!m_pAirplane->IsWindRoseVisible());
 }
 
+void TSceneManager::ToggleRunwayLights() { m_pRunway->SwitchRunwayLights(!m_pRunway->IsRunwayLightsOn()); }
+
+// Each group flips on its own: if only one was on, they swap.
+void TSceneManager::ToggleApproachLights() {
+  KX_ASSERT(m_pRunway);
+  m_pRunway->SwitchCalvert(!m_pRunway->IsCalvertOn());
+  m_pRunway->SwitchSFL(!m_pRunway->IsSFLOn());
+}
+
+void TSceneManager::ToggleBalloons() {
+  KX_ASSERT(m_pBalloons);
+  m_pBalloons->SetVisible(!m_pBalloons->IsVisible());
+}
+
+void TSceneManager::ToggleWindTurbines() {
+  KX_ASSERT(m_pWindPowerPlant);
+  m_pWindPowerPlant->SetVisible(!m_pWindPowerPlant->IsVisible());
+}
+
+void TSceneManager::ToggleAerodromeComplexity() {
+  KX_ASSERT(m_pATZ);
+  m_pATZ->NextLevel();
+}
+
 void TSceneManager::SetAirplanePosition(const SbVec3f& position) {
   KX_ASSERT(m_pAirplane);
   m_pAirplane->SetPosition(position);
 }
 
 void TSceneManager::SetSituation(int n) {
-  if (n < 0 || n > 5) return;  // the landmark situations come with the landmarks
-  // The runway's light groups join here when the runway is built.
-  m_pAirplane->SetLights(true);
+  if (n < 0 || n > 7) return;
+  if (n <= 5) {
+    m_pRunway->SwitchPapi(true);
+    m_pRunway->SwitchSFL(true);
+    m_pRunway->SwitchRunwayLights(true);
+    m_pRunway->SwitchCalvert(true);
+    m_pAirplane->SetLights(true);
+  }
   switch (n) {
     case 0:
       SetAirplanePosition(SbVec3f(5000, 1000, 300));
@@ -190,6 +232,20 @@ void TSceneManager::SetSituation(int n) {
       SetInside(false);
       m_pViewHandler->SetView(3, 2.0f);
       SetNight();
+      break;
+    case 6:
+      m_pBalloons->SetVisible(true);
+      SetAirplanePosition(m_pBalloons->GetPosition() + SbVec3f(1500, 10, 100));
+      SetInside(false);
+      m_pViewHandler->SetView(3, 2.0f);
+      SetDay();
+      break;
+    case 7:
+      m_pWindPowerPlant->SetVisible(true);
+      SetAirplanePosition(m_pWindPowerPlant->GetPosition() + SbVec3f(2000, 100, 100));
+      SetInside(false);
+      m_pViewHandler->SetView(3, 2.0f);
+      SetDay();
       break;
   }
 }

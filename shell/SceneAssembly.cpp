@@ -11,9 +11,18 @@
 #include <Inventor/nodes/SoShapeHints.h>
 #include <Inventor/nodes/SoTransform.h>
 
+#include "Sceneries/TerrainGen/Terrains.h"
 #include "aircraft/TCessnaC172.h"
+#include "archive/DataBanker.h"
+#include "platform/Graphics.h"
 #include "platform/System.h"
+#include "scenery/ATZ.h"
+#include "scenery/Balloons.h"
+#include "scenery/Runways.h"
 #include "scenery/Shapes.h"
+#include "scenery/Sky.h"
+#include "scenery/Stars.h"
+#include "scenery/WindTurbines.h"
 #include "shell/TFormRenderer.h"
 #include "shell/TSceneManager.h"
 
@@ -25,23 +34,6 @@ const float kTerrainSize = 40000.0f;
 const float kTerrainDepth = -2.5f;
 // The runway and the aerodrome zone are both turned 20 degrees from the X axis.
 const float kRunwayHeading = 0.3490658f;
-
-// The transforms placed first in a sub-root act on everything the group adds after them.
-void PlaceTerrain(SoSeparator* pRoot) {
-  SM_ASSERT(pRoot);
-  SoTransform* pXf = new SoTransform;
-  SM_ASSERT(pXf);
-  pXf->translation.setValue(-kTerrainSize * 0.5f, -kTerrainSize * 0.5f, kTerrainDepth);
-  pRoot->addChild(pXf);
-}
-
-void TurnATZ(SoSeparator* pRoot) {
-  SM_ASSERT(pRoot);
-  SoTransform* pXf = new SoTransform;
-  SM_ASSERT(pXf);
-  pXf->rotation.setValue(SbVec3f(0.0f, 0.0f, 1.0f), kRunwayHeading);
-  pRoot->addChild(pXf);
-}
 
 SoSeparator* AddSubRoot(SoSeparator* pRoot) {
   SoSeparator* pSub = new SoSeparator;
@@ -98,26 +90,104 @@ void TSceneManager::BuildScene() {
 
   m_pRootTerrain = AddSubRoot(m_pRoot);
   SM_ASSERT(m_pRootTerrain);
-  PlaceTerrain(m_pRootTerrain);
+  CreateTerrain(m_pRootTerrain);
 
   m_pRootATZ = AddSubRoot(m_pRoot);
   SM_ASSERT(m_pRootATZ);
-  TurnATZ(m_pRootATZ);
+  CreateATZ(m_pRootATZ);
 
   m_pRootRunway = AddSubRoot(m_pRoot);
   SM_ASSERT(m_pRootRunway);
+  CreateRunway(m_pRootRunway);
 
   m_pRootSky = AddSubRoot(m_pRoot);
   SM_ASSERT(m_pRootSky);
+  CreateSky(m_pRootSky);
 
   m_pRootStars = AddSubRoot(m_pRoot);
   SM_ASSERT(m_pRootStars);
+  CreateSun(m_pRootStars);
+  CreateMoon(m_pRootStars);
+  CreateStars(m_pRootStars);
 
   m_pRootBalloons = AddSubRoot(m_pRoot);
   SM_ASSERT(m_pRootBalloons);
+  CreateBalloons(m_pRootBalloons);
 
   m_pRootWindTurbines = AddSubRoot(m_pRoot);
   SM_ASSERT(m_pRootWindTurbines);
+  CreateWindTurbines(m_pRootWindTurbines);
+}
+
+// The terrain's own origin is its corner: the transform centres it 2.5 m
+// below the runway's plane.
+void TSceneManager::CreateTerrain(SoSeparator* pRoot) {
+  SM_ASSERT(pRoot);
+  SoTransform* pXf = new SoTransform;
+  SM_ASSERT(pXf);
+  pXf->translation.setValue(-kTerrainSize * 0.5f, -kTerrainSize * 0.5f, kTerrainDepth);
+  pRoot->addChild(pXf);
+  TBitmap* pPic = g_pDataBanker->GetPicture(5400, 5410);  // kept by the terrain for the run
+  SM_ASSERT(pPic);
+  m_pTerrain = new TTerrainGen(pRoot, SbVec3f(0, 0, 0), SbVec2f(kTerrainSize, kTerrainSize), SbVec2s(8, 8), pPic,
+                               200.0, true);
+  SM_ASSERT(m_pTerrain);
+}
+
+void TSceneManager::CreateATZ(SoSeparator* pRoot) {
+  SM_ASSERT(pRoot);
+  SoTransform* pXf = new SoTransform;
+  SM_ASSERT(pXf);
+  pXf->rotation.setValue(SbVec3f(0.0f, 0.0f, 1.0f), kRunwayHeading);
+  pRoot->addChild(pXf);
+  m_pATZ = new TATZ(pRoot, SbVec3f(0, 0, 0));
+  SM_ASSERT(m_pATZ);
+}
+
+void TSceneManager::CreateRunway(SoSeparator* pRoot) {
+  SM_ASSERT(pRoot);
+  m_pRunway = new TRunway(pRoot, SbVec2f(2450.0f, 45.0f), kRunwayHeading, SbVec3f(0.0f, 0.0f, 0.5f));
+  SM_ASSERT(m_pRunway);
+  m_pRunway->SwitchRunwayLights(false);
+  m_pRunway->SwitchPapi(true);
+  m_pRunway->SwitchCalvert(true);
+  m_pRunway->SwitchSFL(true);
+}
+
+void TSceneManager::CreateSky(SoSeparator* pRoot) {
+  SM_ASSERT(pRoot);
+  m_pSky = new TSky(pRoot, 40000.0, 5000.0, 2);
+  SM_ASSERT(m_pSky);
+  m_pSky->GetClouds()->AddClouds(0, 10, SbVec3f(10000, 15000, 2000), 5.0);
+  m_pSky->GetClouds()->AddClouds(1, 10, SbVec3f(-10000, -15000, 2000), 5.0);
+  m_pSky->GetClouds()->AddClouds(1, 10, SbVec3f(-10000, 15000, 2000), 5.0);
+}
+
+void TSceneManager::CreateSun(SoSeparator* pRoot) {
+  m_pTheSun = new TSun(pRoot, SbVec3f(20000, 0, 12000), SbVec2f(6000, 6000));
+  SM_ASSERT(m_pTheSun);
+}
+
+void TSceneManager::CreateMoon(SoSeparator* pRoot) {
+  m_pTheMoon = new TMoon(pRoot, SbVec3f(20000, 0, 3000), SbVec2f(3000, 3000));
+  SM_ASSERT(m_pTheMoon);
+}
+
+void TSceneManager::CreateStars(SoSeparator* pRoot) {
+  m_pTheStars = new TStarSky(pRoot, SbVec3f(0, 0, 0), 80000.0f);
+  SM_ASSERT(m_pTheStars);
+}
+
+void TSceneManager::CreateBalloons(SoSeparator* pRoot) {
+  SM_ASSERT(pRoot);
+  m_pBalloons = new TBalloons(pRoot, SbVec3f(4000, -1000, 300));
+  SM_ASSERT(m_pBalloons);
+}
+
+void TSceneManager::CreateWindTurbines(SoSeparator* pRoot) {
+  SM_ASSERT(pRoot);
+  m_pWindPowerPlant = new TWindPowerPlant(pRoot, SbVec3f(-4000, 1000, 0), 1.0);
+  SM_ASSERT(m_pWindPowerPlant);
 }
 
 void TSceneManager::CreateAirplane() {
@@ -134,11 +204,20 @@ void TSceneManager::CreateAirplane() {
   m_pAirplane->ResetPosition();
 }
 
+// Each object that turns toward the viewer caches here, once, the world
+// matrices of its billboards and lights along their paths from m_pRoot.
 void TSceneManager::UpdateTransforms() {
   SM_ASSERT(m_pRoot);
   SM_ASSERT(m_pRenderer);
-  // Each object that turns toward the viewer caches here the world matrices
-  // of its billboards and lights, along their paths from m_pRoot.
+  SM_ASSERT(m_pSky);
+  SM_ASSERT(m_pRunway);
+  SM_ASSERT(m_pTheSun);
+  SM_ASSERT(m_pTheMoon);
+  const SbViewportRegion v = m_pRenderer->GetViewportRegion();
+  m_pSky->UpdateXfCache(v, m_pRoot);
+  m_pRunway->UpdateXfCache(v, m_pRoot);
+  m_pTheSun->UpdateXfCache(v, m_pRoot);
+  m_pTheMoon->UpdateXfCache(v, m_pRoot);
 }
 
 void TSceneManager::InitCamera() {
@@ -160,8 +239,11 @@ void TSceneManager::SetViewpoint(const SbVec3f& position, const SbVec3f& target)
   m_pRenderer->Render();
 }
 
-void TSceneManager::UpdateSunMoon(const SbVec3f& viewer) {}
+void TSceneManager::UpdateSunMoon(const SbVec3f& viewer) {
+  m_pTheSun->FaceViewer(viewer);
+  m_pTheMoon->FaceViewer(viewer);
+}
 
-void TSceneManager::UpdateSky(const SbVec3f& viewer) {}
+void TSceneManager::UpdateSky(const SbVec3f& viewer) { m_pSky->Update(viewer); }
 
-void TSceneManager::UpdateRunway(const SbVec3f& viewer) {}
+void TSceneManager::UpdateRunway(const SbVec3f& viewer) { m_pRunway->Update(viewer); }

@@ -20,6 +20,7 @@
 #include "platform/Keys.h"
 #include "platform/System.h"
 #include "shell/TDlgAbout.h"
+#include "shell/TDlgStartup.h"
 #include "shell/TDlgVpoint.h"
 #include "shell/TFormDebug.h"
 #include "shell/TFormInfo.h"
@@ -28,6 +29,11 @@
 #include "shell/TStringRotator.h"
 #include "shell/TViewHandler.h"
 #include "scenery/Lights.h"
+#include "scenery/Runways.h"
+#include "scenery/Sky.h"
+#include "scenery/SoSkyNode.h"
+#include "Sceneries/TerrainGen/Terrains.h"
+#include "scenery/ATZ.h"
 #include "scenery/Shapes.h"
 #include "shell/Utils.h"
 
@@ -95,10 +101,14 @@ bool TSceneManager::ValidateSystem() {
 }
 
 void TSceneManager::RunStartupDialog() {
-  // Until the start-up dialog exists the run starts as if Start was pressed
-  // with the dialog's first entry selected.
-  m_nQuality = 0;
-  Initialize();
+  TDlgStartup* pStartup = new TDlgStartup(nullptr);
+  KX_ASSERT(pStartup);
+  if (pStartup->ShowModal() == mrOk) {
+    m_nQuality = pStartup->m_nQuality;
+    Initialize();
+  } else {
+    PostQuitMessage(0);
+  }
 }
 
 void TSceneManager::FrameForQuality(int quality, int clientW, int clientH, int& cx, int& cy, int& divider) {
@@ -123,6 +133,9 @@ void TSceneManager::Initialize() {
   std::string glError;
   if (!InitCoinSystem(&glError)) StartupFailure(glError);
   StartCoinPump();
+
+  // 6. The sky node type, before any scene text that may use it is read.
+  if (SoSkyNode::getClassTypeId() == SoType::badType()) SoSkyNode::initClass();
 
   // 7. The flight model, loaded once here and replaced after the scene exists.
   m_pSimEngine = new JSBSimModel(m_ProgramPath + "data/jsbsim/", "c172p");
@@ -194,9 +207,9 @@ void TSceneManager::Initialize() {
   CreateAirplane();
 
   // 18. The one-time transform pre-pass, with everything that caches a transform shown.
-  m_pAirplane->SetVisible(true);
+  ShowForPrePass(true);
   UpdateTransforms();
-  m_pAirplane->SetVisible(false);
+  ShowForPrePass(false);
 
   // 19. The camera, and the world under the view's root.
   m_pCamera = m_pRenderer->GetCamera();
@@ -226,10 +239,24 @@ void TSceneManager::Initialize() {
   m_bShowText = true;
   m_pRenderer->SetShowText(true);
 
-  // 31-32. The aircraft's lights blink at their own speed; the model is shown
-  // (the cockpit view below hides it again).
+  // 30-31. The flashing lights' and the aircraft's blink speeds.
+  m_pRunway->SetSFLFrequency(1.0);
   m_pAirplane->SetAcLightsBlinkSpeed(1.0);
+
+  // 32. What is shown and lit for the chosen quality; the aircraft model is
+  // hidden again by the cockpit view below.
+  const bool high = m_nQuality == 3;
+  m_pSky->GetDome()->SetVisible(false);
+  m_pSky->GetCeiling()->SetVisible(true);
+  m_pSky->GetClouds()->SetVisible(true);
+  m_pATZ->SetVisible(true);
+  m_pRunway->ShowRunway(true);
+  m_pTerrain->SetVisible(true);
   m_pAirplane->SetVisible(true);
+  m_pRunway->SwitchPapi(true);
+  m_pRunway->SwitchSFL(high);
+  m_pRunway->SwitchRunwayLights(high);
+  m_pRunway->SwitchCalvert(high);
 
   // 33. The timer: the integer part of 1000 / 120 ms.
   m_Timer.SetInterval(int((1.0 / m_nFps) * 1000));
@@ -240,6 +267,21 @@ void TSceneManager::Initialize() {
   SetInside(false);
   SetInside(true);
   SetRunning(true);
+}
+
+// Shows, or hides again, everything whose transforms the pre-pass caches.
+void TSceneManager::ShowForPrePass(bool b) {
+  m_pSky->GetDome()->SetVisible(b);
+  m_pSky->GetCeiling()->SetVisible(b);
+  m_pSky->GetClouds()->SetVisible(b);
+  m_pATZ->SetVisible(b);
+  m_pRunway->ShowRunway(b);
+  m_pTerrain->SetVisible(b);
+  m_pAirplane->SetVisible(b);
+  m_pRunway->SwitchPapi(b);
+  m_pRunway->SwitchSFL(b);
+  m_pRunway->SwitchRunwayLights(b);
+  m_pRunway->SwitchCalvert(b);
 }
 
 void TSceneManager::FormShow() {

@@ -77,6 +77,11 @@ class TSceneManager : public TForm {
   void ToggleAirplaneLights();
   void ToggleForces();
   void ToggleDirectionalAids();
+  void ToggleRunwayLights();
+  void ToggleApproachLights();
+  void ToggleBalloons();
+  void ToggleWindTurbines();
+  void ToggleAerodromeComplexity();
   void SetAirplanePosition(const SbVec3f& position);
   void SetSituation(int situation);
   void SetDay();
@@ -140,6 +145,7 @@ class TSceneManager : public TForm {
   char m_RateText[32] = {};
   void RenderFrame();
   void ApplyTimeOfDay(bool day);
+  void ShowForPrePass(bool b);
 
  public:
   JSBSimModel* m_pSimEngine = nullptr;

@@ -20,7 +20,10 @@
 #include <memory>
 #include <string>
 
+#include "TestSupport.h"
+#include "archive/DataBanker.h"
 #include "platform/CoinSystem.h"
+#include "scenery/Lights.h"
 #include "scenery/Shapes.h"
 #include "shell/TFormRenderer.h"
 #include "shell/TSceneManager.h"
@@ -70,7 +73,12 @@ class TCountingRenderer : public TFormRendererMT {
 
 class SceneAssemblyTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { ASSERT_TRUE(InitCoinSystem()); }
+  // The scenery objects read the built archive and the light textures.
+  static void SetUpTestSuite() {
+    ASSERT_TRUE(InitCoinSystem());
+    if (!g_pDataBanker) g_pDataBanker = new TDataBanker(BuiltDataDir() + "/crv44.bin");
+    InitLightTextures();
+  }
   void SetUp() override { m_pSM = std::make_unique<TSceneManager>(); }
   void TearDown() override {
     // The renderer and camera belong to the test, not to the form.
@@ -186,6 +194,7 @@ TEST_F(SceneAssemblyTest, SetViewpointPlacesTheCameraAndRendersOnce) {
   m_pSM->m_pRenderer = &renderer;
   m_pSM->m_pCamera = renderer.GetCamera();
   m_pSM->BuildScene();
+  m_pSM->UpdateTransforms();
   renderer.GetRoot()->addChild(m_pSM->m_pRoot);
 
   // A red block at the target: the frame shows it in its centre only if the camera looks at it.

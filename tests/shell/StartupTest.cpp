@@ -81,6 +81,7 @@ TEST(MissingArchive, ShowsTheBoxAndEndsWithCodeOne) {
   std::filesystem::create_directories(dir.Path() + "/data");
   std::filesystem::copy(BuiltDataDir() + "/jsbsim", dir.Path() + "/data/jsbsim", std::filesystem::copy_options::recursive);
   SetProgramFolder(dir.Path());
+  AnswerStartupDialog(true);
   TScopedSink s;
   TSceneManager sm;
   try {
@@ -90,6 +91,7 @@ TEST(MissingArchive, ShowsTheBoxAndEndsWithCodeOne) {
     EXPECT_EQ(e.nCode, 1);
   }
   SetProgramFolder("");
+  TForm::s_OnModal = nullptr;
   ASSERT_EQ(s.Sink.Boxes.size(), 1u);
   EXPECT_EQ(s.Sink.Boxes[0].Text, "Errore: File di dati non trovato.\n\nPremere un tasto per terminare...   \n\n");
   EXPECT_EQ(s.Sink.Boxes[0].Caption, " CRV44:");
@@ -138,10 +140,12 @@ TEST_F(StartedSimulator, ArrangesTheMainWindowTheViewAndTheInfoWindow) {
   EXPECT_EQ(FormInfo->Left(), 16);
   EXPECT_EQ(FormInfo->Top(), 38);
   EXPECT_FALSE(FormInfo->Visible());
-  // The main window shows the sky-blue view.
+  // The main window shows the rendered view over its client area.
   TApplication::ProcessMessages();
   TBitmap shown = m_pSM->Grab();
-  EXPECT_EQ(shown.Pixel(600, 500), RGBColor(144, 189, 236));
+  TBitmap view = r->Grab();
+  for (auto xy : {std::pair<int, int>{600, 500}, {5, 5}, {1020, 760}})
+    EXPECT_EQ(shown.Pixel(xy.first, xy.second), view.Pixel(xy.first, xy.second));
 }
 
 TEST_F(StartedSimulator, EscapeShutsDownOnceAndLaterKeysDoNothing) {

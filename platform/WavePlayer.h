@@ -1,0 +1,13 @@
+#pragma once
+// Plays one WAV image from memory at a time, in the background, like the
+// system's sound playback: a new sound cuts off the one before.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Starts the sound (the bytes are copied); false if it cannot be played.
+bool PlayWaveAsync(const std::string& name, const std::vector<uint8_t>& wav);
+// Stops whatever is playing.
+void StopWave();
+// The name of the sound started last and not stopped since; empty if none.
+std::string CurrentWave();

@@ -1,0 +1,169 @@
+#include "scenery/Stars.h"
+
+#include <Inventor/nodes/SoCoordinate3.h>
+#include <Inventor/nodes/SoDrawStyle.h>
+#include <Inventor/nodes/SoEnvironment.h>
+#include <Inventor/nodes/SoMaterial.h>
+#include <Inventor/nodes/SoPointSet.h>
+#include <Inventor/nodes/SoSeparator.h>
+#include <Inventor/nodes/SoSwitch.h>
+#include <Inventor/nodes/SoTexture2.h>
+
+#include <cmath>
+
+#include "CommonCode/Billboards.h"
+#include "archive/DataBanker.h"
+#include "platform/System.h"
+
+namespace {
+
+const int kDiscTextureList = 5600;
+const int kSunTexture = 5610;
+const int kMoonTexture = 5620;
+// The discs must glow whatever the scene's light.
+const float kDiscAmbient = 4.0f;
+
+const int kStarCount = 50;
+const float kStarGrey = 0.5f;
+const float kStarAmbient = 0.1f;
+const double kPi = 3.14159265358979323846;
+
+SoTexture2* DiscTexture(int nUserId) {
+  KX_ASSERT(g_pDataBanker);
+  SoTexture2* pTex = g_pDataBanker->GetTexture(kDiscTextureList, nUserId);
+  KX_ASSERT(pTex);
+  return pTex;
+}
+
+void LightDisc(SoEnvironment* pEnv) {
+  pEnv->ambientColor.setValue(1.0f, 1.0f, 1.0f);
+  pEnv->ambientIntensity = kDiscAmbient;
+}
+
+}  // namespace
+
+TSun::TSun(SoGroup* root, SbVec3f position, SbVec2f size) {
+  SoGroup* pRoot = root;
+  KX_ASSERT(pRoot);
+  m_pRoot = nullptr;
+  m_pBB = nullptr;
+  m_pEnv = nullptr;
+  Build(root, position, size);
+}
+
+void TSun::Build(SoGroup* root, SbVec3f position, SbVec2f size) {
+  SoGroup* pRoot = root;
+  KX_ASSERT(pRoot);
+  m_pRoot = new SoSeparator;
+  KX_ASSERT(m_pRoot);
+  pRoot->addChild(m_pRoot);
+  m_pEnv = new SoEnvironment;
+  KX_ASSERT(m_pEnv);
+  LightDisc(m_pEnv);
+  m_pRoot->addChild(m_pEnv);
+  m_pBB = new TBillboard(m_pRoot, position, size, 0.0f, DiscTexture(kSunTexture));
+  KX_ASSERT(m_pBB);
+}
+
+void TSun::FaceViewer(const SbVec3f& viewer) { m_pBB->FaceTo(viewer, false); }
+
+void TSun::UpdateXfCache(const SbViewportRegion& viewport, SoNode* root) {
+  KX_ASSERT(m_pBB);
+  m_pBB->UpdateXfCache(viewport, root);
+}
+
+void TSun::SetVisible(bool show) { m_pBB->SetVisible(show); }
+
+TMoon::TMoon(SoGroup* root, SbVec3f position, SbVec2f size) {
+  SoGroup* pRoot = root;
+  KX_ASSERT(pRoot);
+  m_pRoot = nullptr;
+  m_pBB = nullptr;
+  m_pEnv = nullptr;
+  Build(root, position, size);
+}
+
+void TMoon::Build(SoGroup* root, SbVec3f position, SbVec2f size) {
+  SoGroup* pRoot = root;
+  KX_ASSERT(pRoot);
+  m_pRoot = new SoSeparator;
+  KX_ASSERT(m_pRoot);
+  pRoot->addChild(m_pRoot);
+  m_pEnv = new SoEnvironment;
+  KX_ASSERT(m_pEnv);
+  LightDisc(m_pEnv);
+  m_pRoot->addChild(m_pEnv);
+  m_pBB = new TBillboard(m_pRoot, position, size, 0.0f, DiscTexture(kMoonTexture));
+  KX_ASSERT(m_pBB);
+}
+
+void TMoon::FaceViewer(const SbVec3f& viewer) { m_pBB->FaceTo(viewer, false); }
+
+void TMoon::UpdateXfCache(const SbViewportRegion& viewport, SoNode* root) {
+  KX_ASSERT(m_pBB);
+  m_pBB->UpdateXfCache(viewport, root);
+}
+
+void TMoon::SetVisible(bool show) { m_pBB->SetVisible(show); }
+
+TStarSky::TStarSky(SoGroup* root, SbVec3f centre, float radius) {
+  m_pSwitch = nullptr;
+  m_pRoot = nullptr;
+  Build(root, centre, radius);
+}
+
+void TStarSky::Build(SoGroup* root, SbVec3f centre, float radius) {
+  SoGroup* pRoot = root;
+  KX_ASSERT(pRoot);
+  m_pSwitch = new SoSwitch;
+  KX_ASSERT(m_pSwitch);
+  pRoot->addChild(m_pSwitch);
+  m_pRoot = new SoSeparator;
+  KX_ASSERT(m_pRoot);
+  m_pSwitch->addChild(m_pRoot);
+
+  SoEnvironment* pEnv = new SoEnvironment;
+  KX_ASSERT(pEnv);
+  pEnv->ambientColor.setValue(kStarGrey, kStarGrey, kStarGrey);
+  pEnv->ambientIntensity = kStarAmbient;
+  m_pRoot->addChild(pEnv);
+  SoMaterial* pMat = new SoMaterial;
+  pMat->diffuseColor.setValue(kStarGrey, kStarGrey, kStarGrey);
+  m_pRoot->addChild(pMat);
+
+  MakeStars(m_pRoot, kStarCount, radius, 0, centre);
+}
+
+void TStarSky::MakeStars(SoGroup* root, int count, float radius, int pointSize, SbVec3f centre) {
+  SoGroup* pRoot = root;
+  KX_ASSERT(pRoot);
+  SbVec3f* pPts = new SbVec3f[count > 0 ? count : 1];
+  KX_ASSERT(pPts);
+
+  SeedRandom15(GetTickCount());
+  const double R = radius;
+  for (int i = 0; i < count; ++i) {
+    // Elevation first, then bearing: no star stands higher than 45 degrees.
+    const double a = RandomUnit() * kPi * 0.5;
+    const double b = RandomUnit() * 2.0 * kPi;
+    pPts[i] = centre + SbVec3f(float(R * std::cos(b)), float(R * std::sin(b)), float(R * std::sin(a)));
+  }
+
+  SoDrawStyle* pDS = new SoDrawStyle;
+  KX_ASSERT(pDS);
+  pDS->pointSize = float(pointSize);
+  pRoot->addChild(pDS);
+  SoCoordinate3* pCoords = new SoCoordinate3;
+  KX_ASSERT(pCoords);
+  pCoords->point.setValues(0, count > 0 ? count : 0, pPts);
+  pRoot->addChild(pCoords);
+  SoPointSet* pSet = new SoPointSet;
+  KX_ASSERT(pSet);
+  pRoot->addChild(pSet);
+  delete[] pPts;
+}
+
+void TStarSky::SetVisible(bool show) {
+  KX_ASSERT(m_pSwitch);
+  m_pSwitch->whichChild = show ? SO_SWITCH_ALL : SO_SWITCH_NONE;
+}

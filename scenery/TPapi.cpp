@@ -1,0 +1,141 @@
+#include "scenery/TPapi.h"
+
+#include <Inventor/SbViewportRegion.h>
+#include <Inventor/nodes/SoEnvironment.h>
+#include <Inventor/nodes/SoSeparator.h>
+#include <Inventor/nodes/SoSwitch.h>
+#include <Inventor/nodes/SoTransform.h>
+
+#include <cmath>
+
+#include "platform/System.h"
+#include "scenery/Lights.h"
+
+namespace {
+
+const float kLightStep = 9.0f;
+const double kPi = 3.14159265358979323846;
+
+// Elevation bounds in degrees; each bound belongs to the zone above it.
+const double kZoneBounds[] = {2.0, 3.0, 5.0, 10.0};
+
+}  // namespace
+
+TPapi::TPapi(SoGroup* root, SbVec3f position, SbVec2f size, float angle, bool side)
+    : m_bSide(side),
+      m_bOn(false),
+      m_pXf(nullptr),
+      m_pRoot(nullptr),
+      m_pWhiteLights{},
+      m_pRedLights{},
+      m_pHiddenLight(nullptr),
+      m_pSwitch(nullptr),
+      m_pEnv(nullptr) {
+  Build(root, position, size, angle);
+}
+
+void TPapi::Build(SoGroup* root, SbVec3f position, SbVec2f size, float angle) {
+  SoGroup* pRoot = root;
+  KX_ASSERT(pRoot);
+  m_pRoot = new SoSeparator;
+  KX_ASSERT(m_pRoot);
+  m_pSwitch = new SoSwitch;
+  KX_ASSERT(m_pSwitch);
+  pRoot->addChild(m_pSwitch);
+  m_pSwitch->addChild(m_pRoot);
+  m_pSwitch->whichChild = SO_SWITCH_NONE;
+
+  // Its own environment keeps the lamps bright whatever the time of day.
+  m_pEnv = new SoEnvironment;
+  KX_ASSERT(m_pEnv);
+  m_pEnv->ambientColor.setValue(1.0f, 1.0f, 1.0f);
+  m_pEnv->ambientIntensity = 5.0f;
+  m_pEnv->setOverride(TRUE);
+  m_pRoot->addChild(m_pEnv);
+
+  m_pXf = new SoTransform;
+  KX_ASSERT(m_pXf);
+  m_pXf->rotation.setValue(SbVec3f(0.0f, 0.0f, 1.0f), angle);
+  m_pXf->translation.setValue(position);
+  m_pRoot->addChild(m_pXf);
+
+  // Never lit: only its cached place and facing are used.
+  const float q = size[0] / 4.0f;
+  m_pHiddenLight = new TStaticLight(m_pRoot, SbVec3f(q, q, q), size, ltWhite);
+  KX_ASSERT(m_pHiddenLight);
+  m_pHiddenLight->SwitchOn(false);
+
+  const float step = angle > 0.0f ? kLightStep : -kLightStep;
+  const float k = m_bSide ? -1.0f : 1.0f;
+  for (int i = 0; i < LIGHT_COUNT; ++i) {
+    const SbVec3f at(k * float(i) * step, 0.0f, 0.0f);
+    TStaticLight* pLight = new TStaticLight(m_pRoot, at, size, ltWhite);
+    KX_ASSERT(pLight);
+    pLight->SwitchOn(false);
+    m_pWhiteLights[i] = pLight;
+    pLight = new TStaticLight(m_pRoot, at, size, ltRed);
+    KX_ASSERT(pLight);
+    pLight->SwitchOn(false);
+    m_pRedLights[i] = pLight;
+  }
+}
+
+void TPapi::SwitchOn(bool on) {
+  KX_ASSERT(m_pSwitch);
+  m_bOn = on;
+  m_pSwitch->whichChild = on ? SO_SWITCH_ALL : SO_SWITCH_NONE;
+}
+
+void TPapi::Update(const SbVec3f& viewer) {
+  if (!IsOn()) return;
+  // Every lamp faces the viewer, dark or not, so the pattern never shows a lamp edge-on.
+  for (int i = 0; i < LIGHT_COUNT; ++i) {
+    m_pWhiteLights[i]->SwitchOn(false);
+    m_pWhiteLights[i]->FaceViewer(viewer);
+    m_pRedLights[i]->SwitchOn(false);
+    m_pRedLights[i]->FaceViewer(viewer);
+  }
+  const int zone = GetZone(viewer);
+  if (zone == 0) return;
+  // Zone k lights red 0 .. 4 - k and white 5 - k .. 3.
+  for (int i = 0; i < LIGHT_COUNT; ++i) {
+    if (i <= 4 - zone)
+      m_pRedLights[i]->SwitchOn(true);
+    else
+      m_pWhiteLights[i]->SwitchOn(true);
+  }
+}
+
+int TPapi::GetZone(const SbVec3f& viewer) const {
+  const SbVec3f p = m_pHiddenLight->GetPosition();
+  const SbVec3f n = m_pHiddenLight->GetNormal();
+  const double vx = double(viewer[0]) - double(p[0]);
+  const double vy = double(viewer[1]) - double(p[1]);
+  const double vz = double(viewer[2]) - double(p[2]);
+  const double nx = n[0], ny = n[1], nz = n[2];
+  const double lenN = std::sqrt(nx * nx + ny * ny + nz * nz);
+  const double lenV = std::sqrt(vx * vx + vy * vy + vz * vz);
+  double c = (vx * nx + vy * ny + vz * nz) / (lenN * lenV);
+  // Rounding may push a viewer straight ahead or behind just past +-1; a NaN
+  // (viewer on the reference light) is kept and fails both tests below.
+  if (c > 1.0)
+    c = 1.0;
+  else if (c < -1.0)
+    c = -1.0;
+  const double a = std::acos(c) * 180.0 * (1.0 / kPi);
+  const bool bShows = m_bSide ? a > 90.0 : a < 90.0;
+  if (!bShows) return 0;
+  const double e = std::atan2(vz, std::sqrt(vx * vx + vy * vy)) * 180.0 * (1.0 / kPi);
+  int zone = 1;
+  for (double bound : kZoneBounds) {
+    if (e < bound) break;
+    ++zone;
+  }
+  return zone;
+}
+
+void TPapi::UpdateXfCache(const SbViewportRegion& viewport, SoNode* root) {
+  for (TStaticLight* pLight : m_pWhiteLights) pLight->UpdateXfCache(viewport, root);
+  for (TStaticLight* pLight : m_pRedLights) pLight->UpdateXfCache(viewport, root);
+  m_pHiddenLight->UpdateXfCache(viewport, root);
+}

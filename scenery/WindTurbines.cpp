@@ -1,0 +1,148 @@
+#include "scenery/WindTurbines.h"
+
+#include <Inventor/SbRotation.h>
+#include <Inventor/nodes/SoEnvironment.h>
+#include <Inventor/nodes/SoGroup.h>
+#include <Inventor/nodes/SoRotor.h>
+#include <Inventor/nodes/SoSeparator.h>
+#include <Inventor/nodes/SoSwitch.h>
+#include <Inventor/nodes/SoTransform.h>
+
+#include <new>
+
+#include "archive/DataBanker.h"
+#include "platform/System.h"
+
+namespace {
+const int kTowerModel = 3230;
+const int kBladeModel = 3235;
+const float kHubHeight = 81.0f;
+const float kBladeStartAngle = 0.1f;
+// Revolutions per second: the base plus up to half a turn more, times the factor.
+const double kBladeBaseSpeed = 0.1;
+const double kBladeRandomSpeed = 0.5;
+const float kSpacing = 200.0f;
+const int kTurbinesPerGroup = 9;
+
+// Models the archive lacks are left out: a null child would crash the graph.
+void AddModel(SoGroup* pParent, int nListId, bool bTurn) {
+  if (!g_pDataBanker) return;
+  SoSeparator* pModel = g_pDataBanker->GetShape(nListId, bTurn);
+  if (pModel) pParent->addChild(pModel);
+}
+}  // namespace
+
+TWindTurbine::TWindTurbine(SoGroup* root, SbVec3f position, double factor) {
+  SoGroup* pRoot = root;
+  KX_ASSERT(pRoot);
+  m_pXf = nullptr;
+  m_pSwitch = nullptr;
+  Build(root, position, factor);
+}
+
+void TWindTurbine::SetVisible(bool show) {
+  KX_ASSERT(m_pSwitch);
+  m_pSwitch->whichChild = show ? SO_SWITCH_ALL : SO_SWITCH_NONE;
+}
+
+bool TWindTurbine::IsVisible() const {
+  KX_ASSERT(m_pSwitch);
+  return m_pSwitch->whichChild.getValue() == SO_SWITCH_ALL;
+}
+
+void TWindTurbine::Build(SoGroup* root, SbVec3f position, double factor) {
+  SoGroup* pRoot = root;
+  KX_ASSERT(pRoot);
+
+  m_pSwitch = new SoSwitch;
+  KX_ASSERT(m_pSwitch);
+  m_pSwitch->whichChild = SO_SWITCH_NONE;
+  pRoot->addChild(m_pSwitch);
+
+  SoSeparator* pSep = new SoSeparator;
+  KX_ASSERT(pSep);
+  m_pSwitch->addChild(pSep);
+
+  SoEnvironment* pEnv = new SoEnvironment;
+  KX_ASSERT(pEnv);
+  pEnv->ambientColor.setValue(1.0f, 1.0f, 1.0f);
+  pEnv->ambientIntensity = 0.5f;
+  pSep->addChild(pEnv);
+
+  m_pXf = new SoTransform;
+  KX_ASSERT(m_pXf);
+  m_pXf->translation.setValue(position);
+  pSep->addChild(m_pXf);
+
+  AddModel(pSep, kTowerModel, true);
+
+  SoTransform* pXf = new SoTransform;
+  KX_ASSERT(pXf);
+  pXf->translation.setValue(0.0f, 0.0f, kHubHeight);
+  pSep->addChild(pXf);
+
+  SoRotor* pRotor = new SoRotor;
+  KX_ASSERT(pRotor);
+  pRotor->rotation.setValue(SbVec3f(0.0f, 1.0f, 0.0f), kBladeStartAngle);
+  pRotor->speed = float(kBladeBaseSpeed + RandomUnit() * kBladeRandomSpeed * factor);
+  pRotor->on = TRUE;
+  pSep->addChild(pRotor);
+
+  AddModel(pSep, kBladeModel, true);
+}
+
+TWindPowerPlant::TWindPowerPlant(SoGroup* root, SbVec3f position, double factor) : m_pXf(nullptr) {
+  SoGroup* pRoot = root;
+  KX_ASSERT(pRoot);
+  m_pXf = new SoTransform;
+  KX_ASSERT(m_pXf);
+  m_pXf->translation.setValue(position);
+  pRoot->addChild(m_pXf);
+
+  // Sibling transforms add up: each group stands relative to the one before.
+  const float s = kSpacing;
+  AddGroup(pRoot, SbVec3f(0.0f, 0.0f, 0.0f), s, factor);
+  AddGroup(pRoot, SbVec3f(-2.75f * s, -2.85f * s, 0.0f), s, factor);
+  AddGroup(pRoot, SbVec3f(-2.75f * s * 1.35f, -2.85f * s * 1.25f, 0.0f), s, factor);
+}
+
+void TWindPowerPlant::SetVisible(bool show) {
+  for (TWindTurbine* pTurbine : m_Turbines) pTurbine->SetVisible(show);
+}
+
+bool TWindPowerPlant::IsVisible() const {
+  return !m_Turbines.empty() && m_Turbines.front()->IsVisible();
+}
+
+SbVec3f TWindPowerPlant::GetPosition() const {
+  KX_ASSERT(m_pXf);
+  return m_pXf->translation.getValue();
+}
+
+void TWindPowerPlant::AddGroup(SoGroup* root, SbVec3f origin, float spacing, double factor) {
+  SoGroup* pRoot = root;
+  KX_ASSERT(pRoot);
+
+  SoTransform* pXf = new SoTransform;
+  KX_ASSERT(pXf);
+  pXf->translation.setValue(origin);
+  pRoot->addChild(pXf);
+
+  const float s = spacing;
+  const SbVec3f offsets[kTurbinesPerGroup] = {
+      SbVec3f(0.0f, 0.0f, 0.0f),
+      SbVec3f(0.0f, s + 50.0f, 0.0f),
+      SbVec3f(0.0f, 2.0f * s + 75.0f, 0.0f),
+      SbVec3f(s - 25.0f, 50.0f, 0.0f),
+      SbVec3f(s + 25.0f, s + 25.0f, 0.0f),
+      SbVec3f(200.0f, 2.0f * s + 25.0f, 0.0f),
+      SbVec3f(2.0f * s - 50.0f, -50.0f, 0.0f),
+      SbVec3f(2.0f * s - 25.0f, s - 50.0f, 0.0f),
+      SbVec3f(2.0f * s + 25.0f, 2.0f * s - 75.0f, 0.0f),
+  };
+  for (const SbVec3f& offset : offsets) {
+    TWindTurbine* pTurbine = new (std::nothrow) TWindTurbine(pRoot, offset, factor);
+    KX_ASSERT(pTurbine);
+    m_Turbines.push_back(pTurbine);
+  }
+}

@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+
+#include <Inventor/SbViewportRegion.h>
+#include <Inventor/SoDB.h>
+#include <Inventor/nodes/SoBlinker.h>
+#include <Inventor/nodes/SoSeparator.h>
+#include <Inventor/nodes/SoSwitch.h>
+#include <Inventor/nodes/SoTransform.h>
+#include <Inventor/sensors/SoSensorManager.h>
+
+#include <cmath>
+
+#include "LightFixture.h"
+#include "platform/CoinSystem.h"
+#include "scenery/LightBars.h"
+#include "scenery/Lights.h"
+
+namespace {
+
+const SbViewportRegion kViewport(640, 480);
+const float kHalfPi = 1.5707964f;
+
+int ShownChild(const TLight* pLight) {
+  SoDB::getSensorManager()->processDelayQueue(FALSE);
+  return pLight->GetBlinker()->whichChild.getValue();
+}
+
+// All three sprites of the light shown (or all hidden).
+bool AllShown(const TFixedLight* pLight, int which) {
+  for (const TLight* p : pLight->GetLights())
+    if (ShownChild(p) != which) return false;
+  return true;
+}
+
+SbVec3f WorldPosition(TLight* pLight, SoNode* pRoot) {
+  pLight->UpdateXfCache(kViewport, pRoot);
+  return pLight->GetPosition();
+}
+
+void ExpectVec(const SbVec3f& got, const SbVec3f& want, float tol = 1e-3f) {
+  EXPECT_NEAR(got[0], want[0], tol) << "x";
+  EXPECT_NEAR(got[1], want[1], tol) << "y";
+  EXPECT_NEAR(got[2], want[2], tol) << "z";
+}
+
+class LightBarTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    InitCoinSystem();
+    s_pArchive = new TLightArchive;
+    InitLightTextures();
+  }
+  static void TearDownTestSuite() {
+    delete s_pArchive;
+    s_pArchive = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_FALSE(s_pArchive->Path().empty());
+    m_pRoot = new SoSeparator;
+    m_pRoot->ref();
+    // The bars hang in a frame of their own, as under the runway.
+    SoTransform* pXf = new SoTransform;
+    pXf->translation.setValue(0, 0, 0.5f);
+    m_pRoot->addChild(pXf);
+    m_pGroup = new SoSeparator;
+    m_pRoot->addChild(m_pGroup);
+  }
+  void TearDown() override { m_pRoot->unref(); }
+
+  static TLightArchive* s_pArchive;
+  SoSeparator* m_pRoot = nullptr;
+  SoSeparator* m_pGroup = nullptr;
+};
+
+TLightArchive* LightBarTest::s_pArchive = nullptr;
+
+TEST_F(LightBarTest, LightsRunFromThePositionAlongTheHeading) {
+  struct {
+    SbVec3f position;
+    float heading;
+    int count;
+    float spacing;
+    SbVec3f last;  // in the bars' frame
+  } cases[] = {
+      {SbVec3f(-1178.25f, 23.5f, 1.25f), 0.0f, 41, 60.0f, SbVec3f(1221.75f, 23.5f, 1.25f)},
+      {SbVec3f(-1178.25f, 0, 1.25f), 0.0f, 61, 40.0f, SbVec3f(1221.75f, 0, 1.25f)},
+      {SbVec3f(10, 20, 3), kHalfPi, 5, 7.5f, SbVec3f(10, 50, 3)},
+      {SbVec3f(10, 20, 3), -kHalfPi, 5, 7.5f, SbVec3f(10, -10, 3)},
+      {SbVec3f(0, 0, 0), 3.1415927f / 4, 3, std::sqrt(2.0f), SbVec3f(2, 2, 0)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.heading << " x " << c.count);
+    TLightBar bar(m_pGroup, c.position, c.heading, SbVec2f(5, 5), c.count, c.spacing, ltWarmWhite);
+    const TVecPtrFixedLights& lights = bar.GetLights();
+    ASSERT_EQ(int(lights.size()), c.count);
+    const SbVec3f lift(0, 0, 0.5f);
+    const SbVec3f first = WorldPosition(lights.front()->GetLights()[0], m_pRoot);
+    const SbVec3f last = WorldPosition(lights.back()->GetLights()[0], m_pRoot);
+    ExpectVec(first, c.position + lift);
+    ExpectVec(last, c.last + lift);
+    // Evenly spaced in between.
+    const SbVec3f step = (last - first) / float(c.count - 1);
+    EXPECT_NEAR(step.length(), c.spacing, 1e-4f);
+    for (int i = 1; i < c.count - 1; i += 7)
+      ExpectVec(WorldPosition(lights[i]->GetLights()[0], m_pRoot), first + step * float(i));
+    for (const TFixedLight* pLight : lights)
+      for (const TLight* p : pLight->GetLights()) EXPECT_EQ(p->GetType(), ltWarmWhite);
+  }
+}
+
+TEST_F(LightBarTest, BarHangsItsOwnSeparatorAndTransform) {
+  TLightBar bar(m_pGroup, SbVec3f(1, 2, 3), 0.5f, SbVec2f(5, 5), 4, 10, ltWhite);
+  TLightBar empty(m_pGroup, SbVec3f(1, 2, 3), 0.5f, SbVec2f(5, 5), 0, 10, ltWhite);
+  ASSERT_EQ(m_pGroup->getNumChildren(), 2);
+  EXPECT_EQ(m_pGroup->getChild(0), bar.GetRoot());
+  EXPECT_EQ(bar.GetRoot()->getChild(0), bar.GetTransform());
+  EXPECT_EQ(bar.GetRoot()->getNumChildren(), 1 + 4);
+  ExpectVec(bar.GetTransform()->translation.getValue(), SbVec3f(1, 2, 3));
+
+  // No lights at all: switching and updating do nothing.
+  EXPECT_EQ(m_pGroup->getChild(1), empty.GetRoot());
+  EXPECT_EQ(empty.GetRoot()->getNumChildren(), 1);
+  EXPECT_TRUE(empty.GetLights().empty());
+  empty.SwitchOn(true);
+  empty.UpdateXfCache(kViewport, m_pRoot);
+  empty.Update(SbVec3f(0, 0, 100));
+  EXPECT_EQ(empty.GetRoot()->getNumChildren(), 1);
+
+  TTwinLightBar twinEmpty(m_pGroup, SbVec3f(0, 0, 0), 0.0f, SbVec2f(5, 5), -3, 10, ltRed, ltGreen);
+  EXPECT_EQ(twinEmpty.GetRoot()->getNumChildren(), 1);
+  twinEmpty.SwitchOn(true);
+  twinEmpty.UpdateXfCache(kViewport, m_pRoot);
+  twinEmpty.Update(SbVec3f(0, 0, 100));
+  EXPECT_TRUE(twinEmpty.IsOn());
+}
+
+TEST_F(LightBarTest, BarSwitchesAllItsLightsTogether) {
+  TLightBar bar(m_pGroup, SbVec3f(0, 0, 1.25f), 0.0f, SbVec2f(5, 5), 6, 60, ltWhite);
+  for (const TFixedLight* pLight : bar.GetLights()) EXPECT_TRUE(AllShown(pLight, SO_SWITCH_NONE)) << "new: hidden";
+  bar.SwitchOn(true);
+  for (const TFixedLight* pLight : bar.GetLights()) EXPECT_TRUE(AllShown(pLight, SO_SWITCH_ALL));
+  bar.Update(SbVec3f(0, 100, 10));
+  for (const TFixedLight* pLight : bar.GetLights()) EXPECT_TRUE(AllShown(pLight, SO_SWITCH_ALL));
+  bar.SwitchOn(false);
+  for (const TFixedLight* pLight : bar.GetLights()) EXPECT_TRUE(AllShown(pLight, SO_SWITCH_NONE));
+}
+
+TEST_F(LightBarTest, TwinBarShowsTheSideFacingTheViewer) {
+  // Side 0 faces the row's local -Y: (sin h, -cos h) of the parent frame.
+  struct {
+    float heading;
+    SbVec3f viewer;  // in the bars' frame
+    int side;
+  } cases[] = {
+      {0.0f, SbVec3f(20, -100, 30), 0},     {0.0f, SbVec3f(20, 100, 30), 1},
+      {0.0f, SbVec3f(-50, 0, 30), 1},       // in the row's vertical plane
+      {kHalfPi, SbVec3f(200, 5, 10), 0},    {kHalfPi, SbVec3f(-200, 5, 10), 1},
+      {-kHalfPi, SbVec3f(200, 5, 10), 1},   {-kHalfPi, SbVec3f(-200, 5, 10), 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.heading << ": " << c.viewer[0] << "," << c.viewer[1]);
+    TTwinLightBar bar(m_pGroup, SbVec3f(0, 0, 1.25f), c.heading, SbVec2f(5, 5), 6, 7.5f, ltRed, ltGreen);
+    bar.SwitchOn(true);
+    bar.UpdateXfCache(kViewport, m_pRoot);
+    bar.Update(c.viewer + SbVec3f(0, 0, 0.5f));
+    for (const TStaticTwinLight* pTwin : bar.GetLights()) {
+      EXPECT_EQ(pTwin->GetSwitch()->whichChild.getValue(), c.side);
+      EXPECT_EQ(pTwin->GetLight(0)->GetType(), ltRed);
+      EXPECT_EQ(pTwin->GetLight(1)->GetType(), ltGreen);
+    }
+  }
+}
+
+TEST_F(LightBarTest, TwinBarLaysItsRowLikeAPlainBar) {
+  const float w = 45.0f;
+  TTwinLightBar bar(m_pGroup, SbVec3f(-1238.25f, -(w / 4 + w / 6), 1.25f), kHalfPi, SbVec2f(5, 5), 6, w / 6,
+                    ltRed, ltGreen);
+  bar.UpdateXfCache(kViewport, m_pRoot);
+  const float ys[] = {-18.75f, -11.25f, -3.75f, 3.75f, 11.25f, 18.75f};
+  ASSERT_EQ(bar.GetLights().size(), 6u);
+  for (int i = 0; i < 6; ++i)
+    for (int side : {0, 1}) ExpectVec(bar.GetLights()[i]->GetLight(side)->GetPosition(), SbVec3f(-1238.25f, ys[i], 1.75f));
+}
+
+TEST_F(LightBarTest, TwinBarSelectsSidesOnlyWhileOn) {
+  TTwinLightBar bar(m_pGroup, SbVec3f(0, 0, 1.25f), 0.0f, SbVec2f(5, 5), 3, 10, ltRed, ltGreen);
+  const SbVec3f front(10, -100, 20), back(10, 100, 20);
+  // Caching works while off, as in the start-up pass.
+  bar.UpdateXfCache(kViewport, m_pRoot);
+  auto ExpectSides = [&](int which, int shown) {
+    for (const TStaticTwinLight* pTwin : bar.GetLights()) {
+      EXPECT_EQ(pTwin->GetSwitch()->whichChild.getValue(), which);
+      for (int side : {0, 1}) EXPECT_EQ(ShownChild(pTwin->GetLight(side)), shown);
+    }
+  };
+  EXPECT_FALSE(bar.IsOn());
+  bar.Update(front);
+  ExpectSides(SO_SWITCH_NONE, SO_SWITCH_ALL);  // off ignores the update: still no side chosen
+  bar.SwitchOn(true);
+  EXPECT_TRUE(bar.IsOn());
+  ExpectSides(SO_SWITCH_NONE, SO_SWITCH_ALL);  // on: nothing until the next update
+  bar.Update(front);
+  ExpectSides(0, SO_SWITCH_ALL);
+
+  bar.SwitchOn(false);
+  ExpectSides(0, SO_SWITCH_NONE);
+  bar.Update(back);
+  ExpectSides(0, SO_SWITCH_NONE);  // crossing the plane while off changes nothing
+  bar.SwitchOn(true);
+  ExpectSides(0, SO_SWITCH_ALL);  // the old side until the next update
+  bar.Update(back);
+  ExpectSides(1, SO_SWITCH_ALL);
+}
+
+TEST(LightBarBuildTest, MissingGroupIsFatal) {
+  InitCoinSystem();
+  EXPECT_DEATH(TLightBar(nullptr, SbVec3f(0, 0, 0), 0.0f, SbVec2f(5, 5), 1, 60, ltWhite),
+               "Assertion failed: pRoot, file LightBars");
+  EXPECT_DEATH(TTwinLightBar(nullptr, SbVec3f(0, 0, 0), 0.0f, SbVec2f(5, 5), 1, 60, ltRed, ltGreen),
+               "Assertion failed: pRoot, file LightBars");
+}
+
+}  // namespace

@@ -1,0 +1,244 @@
+#include <gtest/gtest.h>
+
+#include <Inventor/SbViewportRegion.h>
+#include <Inventor/SoDB.h>
+#include <Inventor/nodekits/SoShapeKit.h>
+#include <Inventor/nodes/SoBlinker.h>
+#include <Inventor/nodes/SoEnvironment.h>
+#include <Inventor/nodes/SoSeparator.h>
+#include <Inventor/nodes/SoSwitch.h>
+#include <Inventor/nodes/SoTransform.h>
+#include <Inventor/sensors/SoSensorManager.h>
+
+#include <cmath>
+#include <string>
+
+#include "CommonCode/Billboards.h"
+#include "LightFixture.h"
+#include "platform/CoinSystem.h"
+#include "scenery/Lights.h"
+#include "scenery/TPapi.h"
+
+namespace {
+
+const SbViewportRegion kViewport(640, 480);
+const float kHalfPi = 1.5707964f;
+
+bool IsLit(const TLight* pLight) {
+  SoDB::getSensorManager()->processDelayQueue(FALSE);
+  return pLight->GetBlinker()->whichChild.getValue() == SO_SWITCH_ALL;
+}
+
+// "RRRW": lamp i from the runway outward, R red, W white, - dark, ? both lit.
+std::string Pattern(const TPapi& papi) {
+  std::string s;
+  for (int i = 0; i < TPapi::LIGHT_COUNT; ++i) {
+    const bool r = IsLit(papi.GetRedLight(i)), w = IsLit(papi.GetWhiteLight(i));
+    s += r && w ? '?' : r ? 'R' : w ? 'W' : '-';
+  }
+  return s;
+}
+
+void ExpectVec(const SbVec3f& got, const SbVec3f& want, float tol = 1e-3f) {
+  EXPECT_NEAR(got[0], want[0], tol) << "x";
+  EXPECT_NEAR(got[1], want[1], tol) << "y";
+  EXPECT_NEAR(got[2], want[2], tol) << "z";
+}
+
+// The runway's two units in a runway frame lifted 0.5 m.
+class PapiTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    InitCoinSystem();
+    s_pArchive = new TLightArchive;
+    InitLightTextures();
+  }
+  static void TearDownTestSuite() {
+    delete s_pArchive;
+    s_pArchive = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_FALSE(s_pArchive->Path().empty());
+    m_pRoot = new SoSeparator;
+    m_pRoot->ref();
+    SoTransform* pXf = new SoTransform;
+    pXf->translation.setValue(0, 0, 0.5f);
+    m_pRoot->addChild(pXf);
+    SoSeparator* pRootPapi = new SoSeparator;
+    m_pRoot->addChild(pRootPapi);
+    m_pFirst = new TPapi(pRootPapi, SbVec3f(-1058.25f, 37.5f, 3), SbVec2f(10, 10), -kHalfPi, false);
+    m_pSecond = new TPapi(pRootPapi, SbVec3f(1058.25f, -37.5f, 3), SbVec2f(10, 10), -kHalfPi, true);
+  }
+  void TearDown() override {
+    delete m_pFirst;
+    delete m_pSecond;
+    m_pRoot->unref();
+  }
+  // As the start-up pass does it: switched on, cache filled.
+  void Prepare() {
+    for (TPapi* pPapi : {m_pFirst, m_pSecond}) {
+      pPapi->SwitchOn(true);
+      pPapi->UpdateXfCache(kViewport, m_pRoot);
+    }
+  }
+
+  static TLightArchive* s_pArchive;
+  SoSeparator* m_pRoot = nullptr;
+  TPapi* m_pFirst = nullptr;
+  TPapi* m_pSecond = nullptr;
+};
+
+TLightArchive* PapiTest::s_pArchive = nullptr;
+
+TEST_F(PapiTest, UnitHangsUnderItsSwitchWithEnvironmentAndTransform) {
+  SoSwitch* pSwitch = m_pFirst->GetSwitch();
+  SoSeparator* pUnit = m_pFirst->GetRoot();
+  ASSERT_EQ(pSwitch->getNumChildren(), 1);
+  EXPECT_EQ(pSwitch->getChild(0), pUnit);
+  // Environment, transform, then nine lights each hanging by its blinker.
+  ASSERT_EQ(pUnit->getNumChildren(), 2 + 9);
+  auto* pEnv = dynamic_cast<SoEnvironment*>(pUnit->getChild(0));
+  ASSERT_NE(pEnv, nullptr);
+  EXPECT_EQ(pEnv->ambientIntensity.getValue(), 5.0f);
+  EXPECT_EQ(pEnv->ambientColor.getValue(), SbColor(1, 1, 1));
+  EXPECT_TRUE(pEnv->isOverride());
+  EXPECT_NE(dynamic_cast<SoTransform*>(pUnit->getChild(1)), nullptr);
+  EXPECT_EQ(pUnit->getChild(2), m_pFirst->GetHiddenLight()->GetBlinker());
+  for (int i = 0; i < TPapi::LIGHT_COUNT; ++i) {
+    EXPECT_EQ(pUnit->getChild(3 + 2 * i), m_pFirst->GetWhiteLight(i)->GetBlinker());
+    EXPECT_EQ(pUnit->getChild(4 + 2 * i), m_pFirst->GetRedLight(i)->GetBlinker());
+    EXPECT_EQ(m_pFirst->GetWhiteLight(i)->GetType(), ltWhite);
+    EXPECT_EQ(m_pFirst->GetRedLight(i)->GetType(), ltRed);
+  }
+}
+
+TEST_F(PapiTest, LampsRunOutwardFromTheRunwayAndTheReferenceFacesTheApproach) {
+  Prepare();
+  ExpectVec(m_pFirst->GetHiddenLight()->GetPosition(), SbVec3f(-1055.75f, 35.0f, 6.0f));
+  ExpectVec(m_pFirst->GetHiddenLight()->GetNormal(), SbVec3f(-1, 0, 0), 1e-5f);
+  ExpectVec(m_pSecond->GetHiddenLight()->GetPosition(), SbVec3f(1060.75f, -40.0f, 6.0f));
+  ExpectVec(m_pSecond->GetHiddenLight()->GetNormal(), SbVec3f(-1, 0, 0), 1e-5f);
+  for (int i = 0; i < TPapi::LIGHT_COUNT; ++i) {
+    SCOPED_TRACE(i);
+    // First unit's row toward +Y, the mirrored second unit's toward -Y.
+    ExpectVec(m_pFirst->GetWhiteLight(i)->GetPosition(), SbVec3f(-1058.25f, 37.5f + 9 * i, 3.5f));
+    ExpectVec(m_pFirst->GetRedLight(i)->GetPosition(), SbVec3f(-1058.25f, 37.5f + 9 * i, 3.5f));
+    ExpectVec(m_pSecond->GetWhiteLight(i)->GetPosition(), SbVec3f(1058.25f, -37.5f - 9 * i, 3.5f));
+    ExpectVec(m_pSecond->GetRedLight(i)->GetPosition(), SbVec3f(1058.25f, -37.5f - 9 * i, 3.5f));
+  }
+}
+
+TEST_F(PapiTest, GlidePathZonesLightTheirPatterns) {
+  Prepare();
+  const SbVec3f ref(-1055.75f, 35.0f, 6.0f);
+  const float d = 1000.0f;
+  auto Above = [&](double degrees) { return float(d * std::tan(degrees * M_PI / 180.0)); };
+  struct {
+    SbVec3f viewer;
+    int zone;
+    const char* pattern;
+  } cases[] = {
+      {ref + SbVec3f(-d, 0, 17.46f), 1, "RRRR"},         // 1 degree
+      {ref + SbVec3f(-d, 0, 43.66f), 2, "RRRW"},         // 2.5
+      {ref + SbVec3f(-d, 0, 69.93f), 3, "RRWW"},         // 4
+      {ref + SbVec3f(-d, 0, 122.78f), 4, "RWWW"},        // 7
+      {ref + SbVec3f(-d, 0, 212.56f), 5, "WWWW"},        // 12
+      {ref + SbVec3f(-d, 0, 0), 1, "RRRR"},              // level, straight ahead
+      {ref + SbVec3f(-d, 0, -30), 1, "RRRR"},            // below the unit
+      {ref + SbVec3f(-d, 300, 80), 3, "RRWW"},           // well off the centre line
+      {ref + SbVec3f(-1, 0, 900), 5, "WWWW"},            // nearly overhead, still in front
+      {ref + SbVec3f(-d, 0, Above(1.999)), 1, "RRRR"},   // each bound belongs to the zone above
+      {ref + SbVec3f(-d, 0, Above(2.001)), 2, "RRRW"},
+      {ref + SbVec3f(-d, 0, Above(2.999)), 2, "RRRW"},
+      {ref + SbVec3f(-d, 0, Above(3.001)), 3, "RRWW"},
+      {ref + SbVec3f(-d, 0, Above(4.999)), 3, "RRWW"},
+      {ref + SbVec3f(-d, 0, Above(5.001)), 4, "RWWW"},
+      {ref + SbVec3f(-d, 0, Above(9.999)), 4, "RWWW"},
+      {ref + SbVec3f(-d, 0, Above(10.001)), 5, "WWWW"},
+      {ref + SbVec3f(10, 0, 50), 0, "----"},             // runway side of the unit
+      {ref + SbVec3f(1, 0, 900), 0, "----"},
+      {SbVec3f(0, 0, 300), 0, "----"},                   // over the runway's middle
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.viewer[0] << "," << c.viewer[1] << "," << c.viewer[2]);
+    EXPECT_EQ(m_pFirst->GetZone(c.viewer), c.zone);
+    m_pFirst->Update(c.viewer);
+    EXPECT_EQ(Pattern(*m_pFirst), c.pattern);
+  }
+  EXPECT_FALSE(IsLit(m_pFirst->GetHiddenLight())) << "the reference light is never lit";
+}
+
+TEST_F(PapiTest, SecondUnitShowsOnlyToItsOwnApproach) {
+  Prepare();
+  const SbVec3f ref(1060.75f, -40.0f, 6.0f);
+  struct {
+    SbVec3f viewer;
+    int zone;
+    const char* pattern;
+  } cases[] = {
+      {ref + SbVec3f(1000, 0, 17.46f), 1, "RRRR"},
+      {ref + SbVec3f(1000, 0, 69.93f), 3, "RRWW"},
+      {ref + SbVec3f(1000, 0, 212.56f), 5, "WWWW"},
+      {ref + SbVec3f(-10, 0, 50), 0, "----"},
+      {SbVec3f(0, 0, 300), 0, "----"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.viewer[0] << "," << c.viewer[1] << "," << c.viewer[2]);
+    EXPECT_EQ(m_pSecond->GetZone(c.viewer), c.zone);
+    m_pSecond->Update(c.viewer);
+    EXPECT_EQ(Pattern(*m_pSecond), c.pattern);
+  }
+}
+
+TEST_F(PapiTest, EveryLampTurnsTowardTheViewerLitOrNot) {
+  Prepare();
+  const SbVec3f viewer(-2055.75f, 35.0f, 75.93f);  // zone 3
+  m_pFirst->Update(viewer);
+  // The sprites turn in the unit frame.
+  const SbRotation unit = static_cast<SoTransform*>(m_pFirst->GetRoot()->getChild(1))->rotation.getValue();
+  for (int i = 0; i < TPapi::LIGHT_COUNT; ++i) {
+    for (const TLight* pLight : {static_cast<const TLight*>(m_pFirst->GetWhiteLight(i)),
+                                 static_cast<const TLight*>(m_pFirst->GetRedLight(i))}) {
+      auto* pXf = static_cast<SoTransform*>(pLight->GetSprite()->GetShape()->getPart("transform", FALSE));
+      SbVec3f normal;
+      pXf->rotation.getValue().multVec(SbVec3f(0, -1, 0), normal);
+      unit.multVec(SbVec3f(normal), normal);
+      SbVec3f want = viewer - pLight->GetPosition();
+      want.normalize();
+      ExpectVec(normal, want, 1e-4f);
+    }
+  }
+}
+
+TEST_F(PapiTest, SwitchingShowsTheLastPatternAndOffFreezesIt) {
+  EXPECT_FALSE(m_pFirst->IsOn());
+  EXPECT_EQ(m_pFirst->GetSwitch()->whichChild.getValue(), SO_SWITCH_NONE);
+  EXPECT_EQ(Pattern(*m_pFirst), "----") << "a new unit is dark";
+
+  Prepare();
+  EXPECT_TRUE(m_pFirst->IsOn());
+  EXPECT_EQ(m_pFirst->GetSwitch()->whichChild.getValue(), SO_SWITCH_ALL);
+  EXPECT_EQ(Pattern(*m_pFirst), "----") << "dark until the first update";
+
+  const SbVec3f low(-2055.75f, 35.0f, 23.46f), high(-2055.75f, 35.0f, 218.56f);
+  m_pFirst->Update(low);
+  EXPECT_EQ(Pattern(*m_pFirst), "RRRR");
+
+  m_pFirst->SwitchOn(false);
+  EXPECT_FALSE(m_pFirst->IsOn());
+  EXPECT_EQ(m_pFirst->GetSwitch()->whichChild.getValue(), SO_SWITCH_NONE);
+  m_pFirst->Update(high);
+  EXPECT_EQ(Pattern(*m_pFirst), "RRRR") << "an update while off changes nothing";
+
+  m_pFirst->SwitchOn(true);
+  EXPECT_EQ(Pattern(*m_pFirst), "RRRR") << "on again: the last pattern until the next update";
+  m_pFirst->Update(high);
+  EXPECT_EQ(Pattern(*m_pFirst), "WWWW");
+}
+
+TEST(PapiBuildTest, MissingGroupIsFatal) {
+  InitCoinSystem();
+  EXPECT_DEATH(TPapi(nullptr, SbVec3f(0, 0, 0), SbVec2f(10, 10), 0.0f, false), "Assertion failed: pRoot, file TPapi");
+}
+
+}  // namespace

@@ -1,0 +1,202 @@
+#include <gtest/gtest.h>
+
+#include <Inventor/SbViewportRegion.h>
+#include <Inventor/SoDB.h>
+#include <Inventor/fields/SoSFTime.h>
+#include <Inventor/nodekits/SoShapeKit.h>
+#include <Inventor/nodes/SoBlinker.h>
+#include <Inventor/nodes/SoCoordinate3.h>
+#include <Inventor/nodes/SoEnvironment.h>
+#include <Inventor/nodes/SoSeparator.h>
+#include <Inventor/nodes/SoTransform.h>
+#include <Inventor/sensors/SoSensorManager.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "CommonCode/Billboards.h"
+#include "LightFixture.h"
+#include "platform/CoinSystem.h"
+#include "scenery/Lights.h"
+#include "scenery/TSFL.h"
+
+namespace {
+
+const SbViewportRegion kViewport(640, 480);
+// The runway's second end and the assembly 30 m beyond it, facing away.
+const float kEndX = 1238.25f;
+const SbVec3f kPosition(1268.25f, 0, 3);
+
+bool AllShown(const TFixedLight* pLight, int which) {
+  for (const TLight* p : pLight->GetLights())
+    if (p->GetBlinker()->whichChild.getValue() != which) return false;
+  return true;
+}
+
+SoSFTime* RealTime() { return static_cast<SoSFTime*>(SoDB::getGlobalField("realTime")); }
+
+class SFLTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    InitCoinSystem();
+    s_pArchive = new TLightArchive;
+    InitLightTextures();
+  }
+  static void TearDownTestSuite() {
+    delete s_pArchive;
+    s_pArchive = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_FALSE(s_pArchive->Path().empty());
+    ASSERT_NE(RealTime(), nullptr);
+    m_pRoot = new SoSeparator;
+    m_pRoot->ref();
+    m_pSFL = new TSFL(m_pRoot, kPosition, SbVec2f(7.5f, 7.5f), 0.0f);
+  }
+  void TearDown() override {
+    delete m_pSFL;
+    m_pRoot->unref();
+  }
+  // Moves the scene library's clock to t and runs its queues; returns the flasher shown.
+  int FlasherAt(double t) {
+    RealTime()->setValue(SbTime(t));
+    PumpCoinQueues();
+    SoDB::getSensorManager()->processDelayQueue(FALSE);
+    return m_pSFL->GetBlinker()->whichChild.getValue();
+  }
+  SbVec3f WorldPosition(const TFixedLight* pLight) {
+    pLight->GetLights()[0]->UpdateXfCache(kViewport, m_pRoot);
+    return pLight->GetLights()[0]->GetPosition();
+  }
+
+  static TLightArchive* s_pArchive;
+  SoSeparator* m_pRoot = nullptr;
+  TSFL* m_pSFL = nullptr;
+};
+
+TLightArchive* SFLTest::s_pArchive = nullptr;
+
+TEST_F(SFLTest, FlashersHangUnderTheSequencerAndSteadyLightsBesideIt) {
+  SoSeparator* pRoot = m_pSFL->GetRoot();
+  ASSERT_EQ(m_pRoot->getChild(0), pRoot);
+  // Environment, transform, sequencer, then 68 steady lights.
+  ASSERT_EQ(pRoot->getNumChildren(), 3 + 68);
+  auto* pEnv = dynamic_cast<SoEnvironment*>(pRoot->getChild(0));
+  ASSERT_NE(pEnv, nullptr);
+  EXPECT_EQ(pEnv->ambientIntensity.getValue(), 5.0f);
+  EXPECT_EQ(pEnv->ambientColor.getValue(), SbColor(1, 1, 1));
+  EXPECT_TRUE(pEnv->isOverride());
+  EXPECT_EQ(pRoot->getChild(1), m_pSFL->GetTransform());
+  SoBlinker* pBlinker = m_pSFL->GetBlinker();
+  EXPECT_EQ(pRoot->getChild(2), pBlinker);
+  EXPECT_EQ(pBlinker->getNumChildren(), TSFL::FLASHER_COUNT);
+  EXPECT_TRUE(pBlinker->on.getValue()) << "the sequencer runs from the start";
+  EXPECT_EQ(pBlinker->speed.getValue(), 0.5f);
+  ASSERT_EQ(m_pSFL->GetLights().size(), size_t(TSFL::LIGHT_COUNT));
+}
+
+TEST_F(SFLTest, LayoutBeyondTheEnd) {
+  const TVecPtrFixedLights& lights = m_pSFL->GetLights();
+  ASSERT_EQ(lights.size(), size_t(TSFL::LIGHT_COUNT));
+  auto Out = [&](const SbVec3f& p) { return p[0] - kEndX; };
+  for (const TFixedLight* pLight : lights) EXPECT_NEAR(WorldPosition(pLight)[2], 3 + 1.875f, 1e-4f);
+
+  // The sweep runs toward the runway: flasher i at 930 - 30 i out, on the centre line.
+  for (int i = 0; i < TSFL::FLASHER_COUNT; ++i) {
+    const SbVec3f p = WorldPosition(lights[i]);
+    EXPECT_NEAR(Out(p), 930.0f - 30 * i, 2e-3f) << i;
+    EXPECT_NEAR(p[1], 0.0f, 1e-4f) << i;
+  }
+  // Side rows from 30 to 900 m out at +-3, left first.
+  for (int j = 0; j < 30; ++j) {
+    const SbVec3f left = WorldPosition(lights[30 + 2 * j]), right = WorldPosition(lights[31 + 2 * j]);
+    EXPECT_NEAR(Out(left), 30.0f + 30 * j, 2e-3f) << j;
+    EXPECT_NEAR(Out(right), 30.0f + 30 * j, 2e-3f) << j;
+    EXPECT_NEAR(left[1], 3.0f, 1e-4f) << j;
+    EXPECT_NEAR(right[1], -3.0f, 1e-4f) << j;
+  }
+  // Crossbar 330 m out.
+  const float ys[] = {10, -10, 20, -20, 30, -30, 40, -40};
+  for (int j = 0; j < 8; ++j) {
+    const SbVec3f p = WorldPosition(lights[90 + j]);
+    EXPECT_NEAR(Out(p), 330.0f, 2e-3f) << j;
+    EXPECT_NEAR(p[1], ys[j], 1e-4f) << j;
+  }
+}
+
+TEST_F(SFLTest, FlashersAreThreeTimesTheSteadyLights) {
+  auto HalfWidth = [](const TFixedLight* pLight) {
+    auto* pCoords =
+        static_cast<SoCoordinate3*>(pLight->GetLights()[0]->GetSprite()->GetShape()->getPart("coordinate3", FALSE));
+    return pCoords->point[2][0];
+  };
+  const TVecPtrFixedLights& lights = m_pSFL->GetLights();
+  for (int i = 0; i < TSFL::LIGHT_COUNT; ++i)
+    EXPECT_FLOAT_EQ(HalfWidth(lights[i]), i < TSFL::FLASHER_COUNT ? 11.25f : 3.75f) << i;
+}
+
+TEST_F(SFLTest, SequenceStepsTowardTheRunwayOneFlasherAtATime) {
+  struct {
+    double factor;
+    float speed;
+    double step;  // seconds each flasher is lit
+  } cases[] = {{1.0, 0.5f, 1.0 / 15}, {2.0, 1.0f, 1.0 / 30}, {0.5, 0.25f, 2.0 / 15}};
+  double t = RealTime()->getValue().getValue();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.factor);
+    m_pSFL->SetFrequency(c.factor);
+    EXPECT_EQ(m_pSFL->GetBlinker()->speed.getValue(), c.speed);
+    // Find a step boundary b with t + 0.4 step < b <= t + 0.5 step, then sample mid-step.
+    t += 10.0;
+    const int first = FlasherAt(t);
+    for (int k = 0; k < 30 && first == FlasherAt(t + 0.5 * c.step); ++k) t += 0.1 * c.step;
+    t += 0.95 * c.step;
+    int prev = FlasherAt(t);
+    for (int k = 1; k <= 2 * TSFL::FLASHER_COUNT; ++k) {
+      const int now = FlasherAt(t + k * c.step);
+      ASSERT_GE(now, 0);
+      ASSERT_LT(now, TSFL::FLASHER_COUNT);
+      EXPECT_EQ(now, (prev + 1) % TSFL::FLASHER_COUNT) << "at step " << k;
+      prev = now;
+    }
+    t += 2 * TSFL::FLASHER_COUNT * c.step;
+  }
+}
+
+TEST_F(SFLTest, SwitchingShowsOrHidesEverythingWhileTheSequenceRuns) {
+  const TVecPtrFixedLights& lights = m_pSFL->GetLights();
+  auto ExpectAll = [&](int which) {
+    SoDB::getSensorManager()->processDelayQueue(FALSE);
+    for (const TFixedLight* pLight : lights) ASSERT_TRUE(AllShown(pLight, which));
+  };
+  EXPECT_FALSE(m_pSFL->IsOn());
+  ExpectAll(SO_SWITCH_NONE);
+
+  double t = RealTime()->getValue().getValue() + 10.0;
+  const int a = FlasherAt(t);
+  const int b = FlasherAt(t + 0.5);  // 7.5 steps on
+  EXPECT_NE(a, b) << "the sequencer runs while off";
+
+  m_pSFL->SwitchOn(true);
+  EXPECT_TRUE(m_pSFL->IsOn());
+  ExpectAll(SO_SWITCH_ALL);
+  EXPECT_EQ(FlasherAt(t + 0.5), b) << "switching leaves the sequence where it was";
+  EXPECT_TRUE(m_pSFL->GetBlinker()->on.getValue());
+  // While on, only the blinker decides which single flasher is drawn.
+  const int c = FlasherAt(t + 0.9);
+  EXPECT_GE(c, 0);
+  EXPECT_LT(c, TSFL::FLASHER_COUNT);
+
+  m_pSFL->SwitchOn(false);
+  EXPECT_FALSE(m_pSFL->IsOn());
+  ExpectAll(SO_SWITCH_NONE);
+  EXPECT_TRUE(m_pSFL->GetBlinker()->on.getValue());
+}
+
+TEST(SFLBuildTest, MissingGroupIsFatal) {
+  InitCoinSystem();
+  EXPECT_DEATH(TSFL(nullptr, SbVec3f(0, 0, 0), SbVec2f(7.5f, 7.5f), 0.0f), "Assertion failed: pRoot, file TSFL");
+}
+
+}  // namespace
