@@ -1,0 +1,54 @@
+// Prints the cost of the simulator's parts with the whole world built: one
+// flight-model step, one aircraft update, one instrument feed and one rendered
+// frame, from the cockpit and from outside, per render quality.
+#include <chrono>
+#include <cstdio>
+
+#include "aircraft/Aircrafts.h"
+#include "aircraft/JSBSimModel.h"
+#include "platform/Application.h"
+#include "platform/Forms.h"
+#include "platform/System.h"
+#include "shell/TDlgStartup.h"
+#include "shell/TFormRenderer.h"
+#include "shell/TSceneManager.h"
+
+using Clock = std::chrono::steady_clock;
+
+template <typename F>
+static double MsPer(int n, F f) {
+  auto t0 = Clock::now();
+  for (int i = 0; i < n; ++i) f();
+  return std::chrono::duration<double, std::milli>(Clock::now() - t0).count() / n;
+}
+
+int main(int argc, char** argv) {
+  TApplication::Initialize(argc, argv);
+  for (int quality = 1; quality <= 3; ++quality) {
+    TForm::s_OnModal = [quality](TForm* f) {
+      auto* d = static_cast<TDlgStartup*>(f);
+      d->ComboBoxRunConfig->SetItemIndex(quality);
+      d->ButtonStartClick();
+    };
+    auto t0 = Clock::now();
+    TSceneManager* sm = new TSceneManager;
+    SceneManager = sm;
+    sm->FormCreate();
+    sm->Show();
+    sm->Timer().SetEnabled(false);
+    const double startup = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    std::printf("quality %d: start-up %.0f ms\n", quality, startup);
+    for (int i = 0; i < 20; ++i) sm->Tick(0.008);
+    std::printf("  flight-model step  %7.3f ms\n", MsPer(1000, [&] { sm->m_pSimEngine->Run(); }));
+    std::printf("  aircraft update    %7.3f ms\n", MsPer(1000, [&] { sm->m_pAirplane->Update(); }));
+    std::printf("  instrument feed    %7.3f ms\n", MsPer(200, [&] { sm->m_pAirplane->UpdateInstruments(); }));
+    std::printf("  frame, cockpit     %7.3f ms\n", MsPer(40, [&] { sm->Renderer()->Render(); }));
+    sm->SetInside(false);
+    for (int i = 0; i < 8; ++i) sm->Tick(0.008);
+    std::printf("  frame, outside     %7.3f ms\n", MsPer(40, [&] { sm->Renderer()->Render(); }));
+    std::printf("  tick, outside      %7.3f ms (frames every %d ticks)\n",
+                MsPer(200, [&] { sm->Tick(0.008); }), sm->FrameDivider());
+    sm->Hide();
+  }
+  return 0;
+}
