@@ -219,7 +219,7 @@ void TSceneManager::Initialize() {
   // 20-22.
   CreateSimEngine();
   InitCamera();
-  if (m_pGrid) m_pGrid->SetVisible(false);
+  m_pGrid->SetVisible(false);
 
   // 23. The panel half way up.
   m_pCockpit->SetPanelPosition(2);
