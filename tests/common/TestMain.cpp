@@ -3,14 +3,39 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/Application.h"
+#include "platform/System.h"
+
+#include <string>
+
+namespace {
+// A box no one can answer would hang the run: print it and go on instead.
+class TTestDefaultSink : public TSystemSink {
+ public:
+  int ShowMessageBox(const std::string& text, const std::string& caption, unsigned) override {
+    std::fprintf(stderr, "[message box] %s: %s\n", caption.c_str(), text.c_str());
+    return 1;
+  }
+  void Beep(int) override {}
+};
+TTestDefaultSink s_Sink;
+}  // namespace
 
 int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen:configfile=" CRV44_TEST_SCREEN, 0);
+  setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 0);
+  setenv("ALSOFT_DRIVERS", "null", 0);
+  setenv("JSBSIM_DEBUG", "0", 0);
+  setenv("CRV44_TEST_DATA", CRV44_TEST_DATA_DIR, 0);
+  setenv("CRV44_SOURCE_DIR", CRV44_TEST_SOURCE_DIR, 0);
+  SetSystemSink(&s_Sink);
   ::testing::InitGoogleTest(&argc, argv);
   // Death tests fork; "threadsafe" re-runs the binary, which suits a GUI process.
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  TApplication::Initialize(argc, argv);
+  // Listing the tests needs no windows (and may run where there is no screen).
+  if (!GTEST_FLAG_GET(list_tests)) TApplication::Initialize(argc, argv);
   int result = RUN_ALL_TESTS();
   // The scene library and the windows are never torn down in order, as in the program.
   std::fflush(stdout);
