@@ -1,7 +1,6 @@
 #include "scenery/Balloons.h"
 
 #include <Inventor/SbRotation.h>
-#include <Inventor/nodes/SoEnvironment.h>
 #include <Inventor/nodes/SoGroup.h>
 #include <Inventor/nodes/SoRotor.h>
 #include <Inventor/nodes/SoSeparator.h>
@@ -10,8 +9,10 @@
 
 #include "archive/DataBanker.h"
 #include "platform/System.h"
+#include "scenery/SceneNodes.h"
 
 namespace {
+const float kAmbient = 0.5f;
 const int kBalloonModel = 3210;
 const int kHullModel = 3220;
 const int kPropellerModel = 3225;
@@ -43,12 +44,12 @@ TBalloons::TBalloons(SoGroup* root, SbVec3f position) {
 
 void TBalloons::SetVisible(bool show) {
   KX_ASSERT(m_pSwitch);
-  m_pSwitch->whichChild = show ? SO_SWITCH_ALL : SO_SWITCH_NONE;
+  ShowSwitch(m_pSwitch, show);
 }
 
 bool TBalloons::IsVisible() const {
   KX_ASSERT(m_pSwitch);
-  return m_pSwitch->whichChild.getValue() == SO_SWITCH_ALL;
+  return IsSwitchShown(m_pSwitch);
 }
 
 SbVec3f TBalloons::GetPosition() const {
@@ -61,26 +62,10 @@ void TBalloons::Build(SoGroup* root, SbVec3f position) {
   KX_ASSERT(pRoot);
   KX_ASSERT(g_pDataBanker);
 
-  m_pSwitch = new SoSwitch;
-  KX_ASSERT(m_pSwitch);
-  m_pSwitch->whichChild = SO_SWITCH_NONE;
-  pRoot->addChild(m_pSwitch);
-
-  SoSeparator* pSep = new SoSeparator;
-  KX_ASSERT(pSep);
-  m_pSwitch->addChild(pSep);
-
-  SoEnvironment* pEnv = new SoEnvironment;
-  KX_ASSERT(pEnv);
-  pEnv->ambientColor.setValue(1.0f, 1.0f, 1.0f);
-  pEnv->ambientIntensity = 0.5f;
-  pEnv->setOverride(TRUE);
-  pSep->addChild(pEnv);
-
-  m_pXf = new SoTransform;
-  KX_ASSERT(m_pXf);
-  m_pXf->translation.setValue(position);
-  pSep->addChild(m_pXf);
+  m_pSwitch = AddSwitch(pRoot);
+  SoSeparator* pSep = AddSeparator(m_pSwitch);
+  AddWhiteEnvironment(pSep, kAmbient, true);
+  m_pXf = AddTranslation(pSep, position);
 
   SoSeparator* pGroup = new SoSeparator;
   KX_ASSERT(pGroup);
@@ -94,11 +79,7 @@ void TBalloons::Build(SoGroup* root, SbVec3f position) {
 
   AddModel(pGroup, kBalloonModel, true);
 
-  SoTransform* pXf = new SoTransform;
-  KX_ASSERT(pXf);
-  pXf->rotation.setValue(SbVec3f(0.0f, 0.0f, 1.0f), kAirshipHeading);
-  pXf->translation.setValue(kAirshipOffset);
-  pGroup->addChild(pXf);
+  AddPlacement(pGroup, kAirshipOffset, kAirshipHeading);
 
   pGroup->addChild(BuildZeppelin());
 }
@@ -109,10 +90,7 @@ SoSeparator* TBalloons::BuildZeppelin() {
 
   AddModel(pRoot, kHullModel, true);
 
-  m_pXfZeppelin = new SoTransform;
-  KX_ASSERT(m_pXfZeppelin);
-  m_pXfZeppelin->translation.setValue(kPropellerOffset);
-  pRoot->addChild(m_pXfZeppelin);
+  m_pXfZeppelin = AddTranslation(pRoot, kPropellerOffset);
 
   SoRotor* pRotor = new SoRotor;
   KX_ASSERT(pRotor);

@@ -6,6 +6,7 @@
 
 #include "platform/System.h"
 #include "scenery/Lights.h"
+#include "scenery/SceneNodes.h"
 
 TLightBar::TLightBar(SoGroup* root, SbVec3f position, float heading, SbVec2f size, int count, float spacing,
                      int type)
@@ -17,14 +18,8 @@ void TLightBar::Build(SoGroup* root, SbVec3f position, float heading, SbVec2f si
                       int type) {
   SoGroup* pRoot = root;
   KX_ASSERT(pRoot);
-  m_pRoot = new SoSeparator;
-  KX_ASSERT(m_pRoot);
-  pRoot->addChild(m_pRoot);
-  m_pXf = new SoTransform;
-  KX_ASSERT(m_pXf);
-  m_pRoot->addChild(m_pXf);
-  m_pXf->rotation.setValue(SbVec3f(0.0f, 0.0f, 1.0f), heading);
-  m_pXf->translation.setValue(position);
+  m_pRoot = AddSeparator(pRoot);
+  m_pXf = AddPlacement(m_pRoot, position, heading);
   for (int i = 0; i < count; ++i) {
     TFixedLight* pLight = new TFixedLight(m_pRoot, SbVec3f(float(i) * spacing, 0.0f, 0.0f), size, type);
     KX_ASSERT(pLight);
@@ -52,14 +47,8 @@ void TTwinLightBar::Build(SoGroup* root, SbVec3f position, float heading, SbVec2
                           float spacing, int type0, int type1) {
   SoGroup* pRoot = root;
   KX_ASSERT(pRoot);
-  m_pRoot = new SoSeparator;
-  KX_ASSERT(m_pRoot);
-  pRoot->addChild(m_pRoot);
-  m_pXf = new SoTransform;
-  KX_ASSERT(m_pXf);
-  m_pRoot->addChild(m_pXf);
-  m_pXf->rotation.setValue(SbVec3f(0.0f, 0.0f, 1.0f), heading);
-  m_pXf->translation.setValue(position);
+  m_pRoot = AddSeparator(pRoot);
+  m_pXf = AddPlacement(m_pRoot, position, heading);
   for (int i = 0; i < count; ++i) {
     TStaticTwinLight* pLight =
         new TStaticTwinLight(m_pRoot, SbVec3f(float(i) * spacing, 0.0f, 0.0f), size, type0, type1);

@@ -17,6 +17,7 @@
 #include "archive/DataBanker.h"
 #include "platform/System.h"
 #include "scenery/Clouds.h"
+#include "scenery/SceneNodes.h"
 
 namespace {
 
@@ -53,12 +54,8 @@ TSkyDome::TSkyDome(SoGroup* root, SbVec3f centre, double radius) {
 void TSkyDome::Build(SoGroup* root, SbVec3f centre, double radius) {
   SoGroup* pRoot = root;
   KX_ASSERT(pRoot);
-  m_pSwitch = new SoSwitch;
-  KX_ASSERT(m_pSwitch);
-  pRoot->addChild(m_pSwitch);
-  m_pRoot = new SoSeparator;
-  KX_ASSERT(m_pRoot);
-  m_pSwitch->addChild(m_pRoot);
+  m_pSwitch = AddSwitch(pRoot);
+  m_pRoot = AddSeparator(m_pSwitch);
 
   SoLightModel* pModel = new SoLightModel;
   KX_ASSERT(pModel);
@@ -126,7 +123,7 @@ void TSkyDome::Build(SoGroup* root, SbVec3f centre, double radius) {
 
 void TSkyDome::SetTranslation(SbVec3f t) { m_pXf->translation = t; }
 
-void TSkyDome::SetVisible(bool visible) { m_pSwitch->whichChild = visible ? SO_SWITCH_ALL : SO_SWITCH_NONE; }
+void TSkyDome::SetVisible(bool visible) { ShowSwitch(m_pSwitch, visible); }
 
 TSkyCeiling::TSkyCeiling(SoGroup* root, double size, double elev, int type) {
   m_pXf = nullptr;
@@ -143,12 +140,8 @@ void TSkyCeiling::Build(SoGroup* root, double size, double elev, int type) {
   KX_ASSERT(Size > 0);
   KX_ASSERT(Elev > 0);
 
-  m_pSwitch = new SoSwitch;
-  KX_ASSERT(m_pSwitch);
-  pRoot->addChild(m_pSwitch);
-  m_pRoot = new SoSeparator;
-  KX_ASSERT(m_pRoot);
-  m_pSwitch->addChild(m_pRoot);
+  m_pSwitch = AddSwitch(pRoot);
+  m_pRoot = AddSeparator(m_pSwitch);
 
   // Counter-clockwise seen from above, so the front face looks up.
   const float S = float(Size), E = float(Elev);
@@ -186,7 +179,7 @@ void TSkyCeiling::Build(SoGroup* root, double size, double elev, int type) {
   m_pRoot->addChild(pFaceSet);
 }
 
-void TSkyCeiling::SetVisible(bool visible) { m_pSwitch->whichChild = visible ? SO_SWITCH_ALL : SO_SWITCH_NONE; }
+void TSkyCeiling::SetVisible(bool visible) { ShowSwitch(m_pSwitch, visible); }
 
 void TSkyCeiling::SetTranslation(SbVec3f t) { m_pXf->translation = t; }
 
@@ -203,12 +196,8 @@ TSkyClouds::~TSkyClouds() { m_Clouds.clear(); }
 void TSkyClouds::Build(SoGroup* root) {
   SoGroup* pRoot = root;
   KX_ASSERT(pRoot);
-  m_pSwitch = new SoSwitch;
-  KX_ASSERT(m_pSwitch);
-  pRoot->addChild(m_pSwitch);
-  m_pRoot = new SoSeparator;
-  KX_ASSERT(m_pRoot);
-  m_pSwitch->addChild(m_pRoot);
+  m_pSwitch = AddSwitch(pRoot);
+  m_pRoot = AddSeparator(m_pSwitch);
 }
 
 void TSkyClouds::AddClouds(int kind, int count, SbVec3f base, double scale) {
@@ -217,7 +206,7 @@ void TSkyClouds::AddClouds(int kind, int count, SbVec3f base, double scale) {
   m_Clouds.push_back(pClouds);
 }
 
-void TSkyClouds::SetVisible(bool visible) { m_pSwitch->whichChild = visible ? SO_SWITCH_ALL : SO_SWITCH_NONE; }
+void TSkyClouds::SetVisible(bool visible) { ShowSwitch(m_pSwitch, visible); }
 
 void TSkyClouds::UpdateXfCache(const SbViewportRegion& viewport, SoNode* root) {
   for (TClouds* pClouds : m_Clouds) pClouds->UpdateXfCache(viewport, root);

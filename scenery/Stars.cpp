@@ -14,6 +14,7 @@
 #include "CommonCode/Billboards.h"
 #include "archive/DataBanker.h"
 #include "platform/System.h"
+#include "scenery/SceneNodes.h"
 
 namespace {
 
@@ -35,76 +36,38 @@ SoTexture2* DiscTexture(int nUserId) {
   return pTex;
 }
 
-void LightDisc(SoEnvironment* pEnv) {
-  pEnv->ambientColor.setValue(1.0f, 1.0f, 1.0f);
-  pEnv->ambientIntensity = kDiscAmbient;
-}
-
 }  // namespace
 
-TSun::TSun(SoGroup* root, SbVec3f position, SbVec2f size) {
+TSkyDisc::TSkyDisc(SoGroup* root, SbVec3f position, SbVec2f size, int nTexture) {
   SoGroup* pRoot = root;
   KX_ASSERT(pRoot);
   m_pRoot = nullptr;
   m_pBB = nullptr;
   m_pEnv = nullptr;
-  Build(root, position, size);
+  Build(root, position, size, nTexture);
 }
 
-void TSun::Build(SoGroup* root, SbVec3f position, SbVec2f size) {
+void TSkyDisc::Build(SoGroup* root, SbVec3f position, SbVec2f size, int nTexture) {
   SoGroup* pRoot = root;
   KX_ASSERT(pRoot);
-  m_pRoot = new SoSeparator;
-  KX_ASSERT(m_pRoot);
-  pRoot->addChild(m_pRoot);
-  m_pEnv = new SoEnvironment;
-  KX_ASSERT(m_pEnv);
-  LightDisc(m_pEnv);
-  m_pRoot->addChild(m_pEnv);
-  m_pBB = new TBillboard(m_pRoot, position, size, 0.0f, DiscTexture(kSunTexture));
+  m_pRoot = AddSeparator(pRoot);
+  m_pEnv = AddWhiteEnvironment(m_pRoot, kDiscAmbient, false);
+  m_pBB = new TBillboard(m_pRoot, position, size, 0.0f, DiscTexture(nTexture));
   KX_ASSERT(m_pBB);
 }
 
-void TSun::FaceViewer(const SbVec3f& viewer) { m_pBB->FaceTo(viewer, false); }
+void TSkyDisc::FaceViewer(const SbVec3f& viewer) { m_pBB->FaceTo(viewer, false); }
 
-void TSun::UpdateXfCache(const SbViewportRegion& viewport, SoNode* root) {
+void TSkyDisc::UpdateXfCache(const SbViewportRegion& viewport, SoNode* root) {
   KX_ASSERT(m_pBB);
   m_pBB->UpdateXfCache(viewport, root);
 }
 
-void TSun::SetVisible(bool show) { m_pBB->SetVisible(show); }
+void TSkyDisc::SetVisible(bool show) { m_pBB->SetVisible(show); }
 
-TMoon::TMoon(SoGroup* root, SbVec3f position, SbVec2f size) {
-  SoGroup* pRoot = root;
-  KX_ASSERT(pRoot);
-  m_pRoot = nullptr;
-  m_pBB = nullptr;
-  m_pEnv = nullptr;
-  Build(root, position, size);
-}
+TSun::TSun(SoGroup* root, SbVec3f position, SbVec2f size) : TSkyDisc(root, position, size, kSunTexture) {}
 
-void TMoon::Build(SoGroup* root, SbVec3f position, SbVec2f size) {
-  SoGroup* pRoot = root;
-  KX_ASSERT(pRoot);
-  m_pRoot = new SoSeparator;
-  KX_ASSERT(m_pRoot);
-  pRoot->addChild(m_pRoot);
-  m_pEnv = new SoEnvironment;
-  KX_ASSERT(m_pEnv);
-  LightDisc(m_pEnv);
-  m_pRoot->addChild(m_pEnv);
-  m_pBB = new TBillboard(m_pRoot, position, size, 0.0f, DiscTexture(kMoonTexture));
-  KX_ASSERT(m_pBB);
-}
-
-void TMoon::FaceViewer(const SbVec3f& viewer) { m_pBB->FaceTo(viewer, false); }
-
-void TMoon::UpdateXfCache(const SbViewportRegion& viewport, SoNode* root) {
-  KX_ASSERT(m_pBB);
-  m_pBB->UpdateXfCache(viewport, root);
-}
-
-void TMoon::SetVisible(bool show) { m_pBB->SetVisible(show); }
+TMoon::TMoon(SoGroup* root, SbVec3f position, SbVec2f size) : TSkyDisc(root, position, size, kMoonTexture) {}
 
 TStarSky::TStarSky(SoGroup* root, SbVec3f centre, float radius) {
   m_pSwitch = nullptr;
@@ -115,12 +78,8 @@ TStarSky::TStarSky(SoGroup* root, SbVec3f centre, float radius) {
 void TStarSky::Build(SoGroup* root, SbVec3f centre, float radius) {
   SoGroup* pRoot = root;
   KX_ASSERT(pRoot);
-  m_pSwitch = new SoSwitch;
-  KX_ASSERT(m_pSwitch);
-  pRoot->addChild(m_pSwitch);
-  m_pRoot = new SoSeparator;
-  KX_ASSERT(m_pRoot);
-  m_pSwitch->addChild(m_pRoot);
+  m_pSwitch = AddSwitch(pRoot);
+  m_pRoot = AddSeparator(m_pSwitch);
 
   SoEnvironment* pEnv = new SoEnvironment;
   KX_ASSERT(pEnv);
@@ -165,5 +124,5 @@ void TStarSky::MakeStars(SoGroup* root, int count, float radius, int pointSize, 
 
 void TStarSky::SetVisible(bool show) {
   KX_ASSERT(m_pSwitch);
-  m_pSwitch->whichChild = show ? SO_SWITCH_ALL : SO_SWITCH_NONE;
+  ShowSwitch(m_pSwitch, show);
 }

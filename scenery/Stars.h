@@ -13,10 +13,9 @@ class SoSeparator;
 class SoSwitch;
 class TBillboard;
 
-class TSun {
+// The sun and the moon differ in their texture alone.
+class TSkyDisc {
  public:
-  TSun(SoGroup* root, SbVec3f position, SbVec2f size);
-
   // Turns freely: from right below, the disc faces straight down.
   void FaceViewer(const SbVec3f& viewer);
   // Called once, in the start-up pass, while everything is shown.
@@ -27,32 +26,25 @@ class TSun {
   TBillboard* GetBillboard() const { return m_pBB; }
   SoEnvironment* GetEnvironment() const { return m_pEnv; }
 
+ protected:
+  TSkyDisc(SoGroup* root, SbVec3f position, SbVec2f size, int nTexture);
+
  private:
-  void Build(SoGroup* root, SbVec3f position, SbVec2f size);
+  void Build(SoGroup* root, SbVec3f position, SbVec2f size, int nTexture);
 
   SoSeparator* m_pRoot;
   TBillboard* m_pBB;
   SoEnvironment* m_pEnv;
 };
 
-class TMoon {
+class TSun : public TSkyDisc {
+ public:
+  TSun(SoGroup* root, SbVec3f position, SbVec2f size);
+};
+
+class TMoon : public TSkyDisc {
  public:
   TMoon(SoGroup* root, SbVec3f position, SbVec2f size);
-
-  void FaceViewer(const SbVec3f& viewer);
-  void UpdateXfCache(const SbViewportRegion& viewport, SoNode* root);
-  void SetVisible(bool show);
-
-  SoSeparator* GetRoot() const { return m_pRoot; }
-  TBillboard* GetBillboard() const { return m_pBB; }
-  SoEnvironment* GetEnvironment() const { return m_pEnv; }
-
- private:
-  void Build(SoGroup* root, SbVec3f position, SbVec2f size);
-
-  SoSeparator* m_pRoot;
-  TBillboard* m_pBB;
-  SoEnvironment* m_pEnv;
 };
 
 class TStarSky {

@@ -1,7 +1,6 @@
 #include "scenery/TPapi.h"
 
 #include <Inventor/SbViewportRegion.h>
-#include <Inventor/nodes/SoEnvironment.h>
 #include <Inventor/nodes/SoSeparator.h>
 #include <Inventor/nodes/SoSwitch.h>
 #include <Inventor/nodes/SoTransform.h>
@@ -10,8 +9,11 @@
 
 #include "platform/System.h"
 #include "scenery/Lights.h"
+#include "scenery/SceneNodes.h"
 
 namespace {
+
+const float kLampAmbient = 5.0f;
 
 const float kLightStep = 9.0f;
 const double kPi = 3.14159265358979323846;
@@ -37,27 +39,11 @@ TPapi::TPapi(SoGroup* root, SbVec3f position, SbVec2f size, float angle, bool si
 void TPapi::Build(SoGroup* root, SbVec3f position, SbVec2f size, float angle) {
   SoGroup* pRoot = root;
   KX_ASSERT(pRoot);
-  m_pRoot = new SoSeparator;
-  KX_ASSERT(m_pRoot);
-  m_pSwitch = new SoSwitch;
-  KX_ASSERT(m_pSwitch);
-  pRoot->addChild(m_pSwitch);
-  m_pSwitch->addChild(m_pRoot);
-  m_pSwitch->whichChild = SO_SWITCH_NONE;
-
+  m_pSwitch = AddSwitch(pRoot);
+  m_pRoot = AddSeparator(m_pSwitch);
   // Its own environment keeps the lamps bright whatever the time of day.
-  m_pEnv = new SoEnvironment;
-  KX_ASSERT(m_pEnv);
-  m_pEnv->ambientColor.setValue(1.0f, 1.0f, 1.0f);
-  m_pEnv->ambientIntensity = 5.0f;
-  m_pEnv->setOverride(TRUE);
-  m_pRoot->addChild(m_pEnv);
-
-  m_pXf = new SoTransform;
-  KX_ASSERT(m_pXf);
-  m_pXf->rotation.setValue(SbVec3f(0.0f, 0.0f, 1.0f), angle);
-  m_pXf->translation.setValue(position);
-  m_pRoot->addChild(m_pXf);
+  m_pEnv = AddWhiteEnvironment(m_pRoot, kLampAmbient, true);
+  m_pXf = AddPlacement(m_pRoot, position, angle);
 
   // Never lit: only its cached place and facing are used.
   const float q = size[0] / 4.0f;
@@ -83,7 +69,7 @@ void TPapi::Build(SoGroup* root, SbVec3f position, SbVec2f size, float angle) {
 void TPapi::SwitchOn(bool on) {
   KX_ASSERT(m_pSwitch);
   m_bOn = on;
-  m_pSwitch->whichChild = on ? SO_SWITCH_ALL : SO_SWITCH_NONE;
+  ShowSwitch(m_pSwitch, on);
 }
 
 void TPapi::Update(const SbVec3f& viewer) {

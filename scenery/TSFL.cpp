@@ -1,13 +1,9 @@
 #include "scenery/TSFL.h"
 
-#include <Inventor/SbViewportRegion.h>
 #include <Inventor/nodes/SoBlinker.h>
-#include <Inventor/nodes/SoEnvironment.h>
 #include <Inventor/nodes/SoSeparator.h>
-#include <Inventor/nodes/SoTransform.h>
 
 #include "platform/System.h"
-#include "scenery/Lights.h"
 
 namespace {
 
@@ -22,31 +18,14 @@ const float kFlasherScale = 3.0f;
 
 }  // namespace
 
-TSFL::TSFL(SoGroup* root, SbVec3f position, SbVec2f size, float heading)
-    : m_bOn(false), m_pRoot(nullptr), m_pXf(nullptr), m_pEnv(nullptr), m_pBlinker(nullptr) {
+TSFL::TSFL(SoGroup* root, SbVec3f position, SbVec2f size, float heading) : m_pBlinker(nullptr) {
   Build(root, position, size, heading);
 }
 
 void TSFL::Build(SoGroup* root, SbVec3f position, SbVec2f size, float heading) {
   SoGroup* pRoot = root;
   KX_ASSERT(pRoot);
-  m_pRoot = new SoSeparator;
-  KX_ASSERT(m_pRoot);
-  pRoot->addChild(m_pRoot);
-
-  // Its own environment keeps the lights bright by day and night.
-  m_pEnv = new SoEnvironment;
-  KX_ASSERT(m_pEnv);
-  m_pEnv->ambientColor.setValue(1.0f, 1.0f, 1.0f);
-  m_pEnv->ambientIntensity = 5.0f;
-  m_pEnv->setOverride(TRUE);
-  m_pRoot->addChild(m_pEnv);
-
-  m_pXf = new SoTransform;
-  KX_ASSERT(m_pXf);
-  m_pXf->rotation.setValue(SbVec3f(0.0f, 0.0f, 1.0f), heading);
-  m_pXf->translation.setValue(position);
-  m_pRoot->addChild(m_pXf);
+  BuildFrame(pRoot, position, heading);
 
   const float z = 0.25f * size[0];
 
@@ -74,23 +53,7 @@ void TSFL::Build(SoGroup* root, SbVec3f position, SbVec2f size, float heading) {
   }
 }
 
-void TSFL::AddLight(SoGroup* parent, const SbVec3f& at, const SbVec2f& size) {
-  TFixedLight* pLight = new TFixedLight(parent, at, size, ltWhite);
-  KX_ASSERT(pLight);
-  m_Lights.push_back(pLight);
-}
-
-void TSFL::SwitchOn(bool on) {
-  m_bOn = on;
-  for (TFixedLight* pLight : m_Lights) pLight->SwitchOn(on);
-}
-
 void TSFL::SetFrequency(double factor) {
   KX_ASSERT(m_pBlinker);
   m_pBlinker->speed = float(kBaseSpeed * factor);
 }
-
-// The lights never turn.
-void TSFL::UpdateXfCache(const SbViewportRegion&, SoNode*) {}
-
-void TSFL::Update(const SbVec3f&) {}

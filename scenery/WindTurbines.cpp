@@ -1,7 +1,6 @@
 #include "scenery/WindTurbines.h"
 
 #include <Inventor/SbRotation.h>
-#include <Inventor/nodes/SoEnvironment.h>
 #include <Inventor/nodes/SoGroup.h>
 #include <Inventor/nodes/SoRotor.h>
 #include <Inventor/nodes/SoSeparator.h>
@@ -12,8 +11,10 @@
 
 #include "archive/DataBanker.h"
 #include "platform/System.h"
+#include "scenery/SceneNodes.h"
 
 namespace {
+const float kAmbient = 0.5f;
 const int kTowerModel = 3230;
 const int kBladeModel = 3235;
 const float kHubHeight = 81.0f;
@@ -42,44 +43,26 @@ TWindTurbine::TWindTurbine(SoGroup* root, SbVec3f position, double factor) {
 
 void TWindTurbine::SetVisible(bool show) {
   KX_ASSERT(m_pSwitch);
-  m_pSwitch->whichChild = show ? SO_SWITCH_ALL : SO_SWITCH_NONE;
+  ShowSwitch(m_pSwitch, show);
 }
 
 bool TWindTurbine::IsVisible() const {
   KX_ASSERT(m_pSwitch);
-  return m_pSwitch->whichChild.getValue() == SO_SWITCH_ALL;
+  return IsSwitchShown(m_pSwitch);
 }
 
 void TWindTurbine::Build(SoGroup* root, SbVec3f position, double factor) {
   SoGroup* pRoot = root;
   KX_ASSERT(pRoot);
 
-  m_pSwitch = new SoSwitch;
-  KX_ASSERT(m_pSwitch);
-  m_pSwitch->whichChild = SO_SWITCH_NONE;
-  pRoot->addChild(m_pSwitch);
-
-  SoSeparator* pSep = new SoSeparator;
-  KX_ASSERT(pSep);
-  m_pSwitch->addChild(pSep);
-
-  SoEnvironment* pEnv = new SoEnvironment;
-  KX_ASSERT(pEnv);
-  pEnv->ambientColor.setValue(1.0f, 1.0f, 1.0f);
-  pEnv->ambientIntensity = 0.5f;
-  pSep->addChild(pEnv);
-
-  m_pXf = new SoTransform;
-  KX_ASSERT(m_pXf);
-  m_pXf->translation.setValue(position);
-  pSep->addChild(m_pXf);
+  m_pSwitch = AddSwitch(pRoot);
+  SoSeparator* pSep = AddSeparator(m_pSwitch);
+  AddWhiteEnvironment(pSep, kAmbient, false);
+  m_pXf = AddTranslation(pSep, position);
 
   AddModel(pSep, kTowerModel, true);
 
-  SoTransform* pXf = new SoTransform;
-  KX_ASSERT(pXf);
-  pXf->translation.setValue(0.0f, 0.0f, kHubHeight);
-  pSep->addChild(pXf);
+  AddTranslation(pSep, SbVec3f(0.0f, 0.0f, kHubHeight));
 
   SoRotor* pRotor = new SoRotor;
   KX_ASSERT(pRotor);
@@ -94,10 +77,7 @@ void TWindTurbine::Build(SoGroup* root, SbVec3f position, double factor) {
 TWindPowerPlant::TWindPowerPlant(SoGroup* root, SbVec3f position, double factor) : m_pXf(nullptr) {
   SoGroup* pRoot = root;
   KX_ASSERT(pRoot);
-  m_pXf = new SoTransform;
-  KX_ASSERT(m_pXf);
-  m_pXf->translation.setValue(position);
-  pRoot->addChild(m_pXf);
+  m_pXf = AddTranslation(pRoot, position);
 
   // Sibling transforms add up: each group stands relative to the one before.
   const float s = kSpacing;
@@ -123,10 +103,7 @@ void TWindPowerPlant::AddGroup(SoGroup* root, SbVec3f origin, float spacing, dou
   SoGroup* pRoot = root;
   KX_ASSERT(pRoot);
 
-  SoTransform* pXf = new SoTransform;
-  KX_ASSERT(pXf);
-  pXf->translation.setValue(origin);
-  pRoot->addChild(pXf);
+  AddTranslation(pRoot, origin);
 
   const float s = spacing;
   const SbVec3f offsets[kTurbinesPerGroup] = {

@@ -9,7 +9,6 @@
 #include <memory>
 
 #include "TerrainFixture.h"
-#include "platform/CoinSystem.h"
 #include "scenery/ATZ.h"
 
 namespace {
@@ -43,20 +42,7 @@ void ExpectGroups(const TATZ& zone, const TagGroups& want, const char* when) {
   EXPECT_EQ(got.aircraft, want.aircraft) << when;
 }
 
-class ATZTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { InitCoinSystem(); }
-  void SetUp() override {
-    m_pArchive.reset(new TSceneryArchive(MakePaletteBmp(2, 2, {127, 127, 127, 127})));
-    ASSERT_TRUE(m_pArchive->Ok());
-    m_pRoot = new SoSeparator;
-    m_pRoot->ref();
-  }
-  void TearDown() override { m_pRoot->unref(); }
-
-  std::unique_ptr<TSceneryArchive> m_pArchive;
-  SoSeparator* m_pRoot = nullptr;
-};
+class ATZTest : public TLandmarkTest {};
 
 TEST_F(ATZTest, FourModelGroupsUnderOneSwitch) {
   TATZ zone(m_pRoot, SbVec3f(10, 20, 30));

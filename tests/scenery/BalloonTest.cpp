@@ -18,7 +18,6 @@
 #include <memory>
 
 #include "TerrainFixture.h"
-#include "platform/CoinSystem.h"
 #include "scenery/Balloons.h"
 
 namespace {
@@ -72,20 +71,7 @@ float TurnBetween(const SbRotation& from, const SbRotation& to, const SbVec3f& a
   return angle;
 }
 
-class BalloonTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { InitCoinSystem(); }
-  void SetUp() override {
-    m_pArchive.reset(new TSceneryArchive(MakePaletteBmp(2, 2, {127, 127, 127, 127})));
-    ASSERT_TRUE(m_pArchive->Ok());
-    m_pRoot = new SoSeparator;
-    m_pRoot->ref();
-  }
-  void TearDown() override { m_pRoot->unref(); }
-
-  std::unique_ptr<TSceneryArchive> m_pArchive;
-  SoSeparator* m_pRoot = nullptr;
-};
+class BalloonTest : public TLandmarkTest {};
 
 TEST_F(BalloonTest, GraphHoldsBalloonAndAirshipInOrder) {
   TBalloons balloons(m_pRoot, kShellPosition);

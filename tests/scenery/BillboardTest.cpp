@@ -19,24 +19,14 @@
 #include <cmath>
 
 #include "CommonCode/Billboards.h"
-#include "platform/CoinSystem.h"
+#include "SceneFixture.h"
 
 namespace {
 
 const float kHalfPi = 1.5707964f;
 const SbViewportRegion kViewport(640, 480);
 
-class BillboardTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { InitCoinSystem(); }
-  void SetUp() override {
-    m_pRoot = new SoSeparator;
-    m_pRoot->ref();
-  }
-  void TearDown() override { m_pRoot->unref(); }
-
-  SoSeparator* m_pRoot = nullptr;
-};
+class BillboardTest : public TSceneTest {};
 
 void ExpectVec(const SbVec3f& got, const SbVec3f& want, float tol = 1e-4f) {
   EXPECT_NEAR(got[0], want[0], tol) << "x";

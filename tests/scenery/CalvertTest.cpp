@@ -33,26 +33,16 @@ bool AllShown(const TFixedLight* pLight, int which) {
   return true;
 }
 
-class CalvertTest : public ::testing::Test {
+class CalvertTest : public TLightSceneTest {
  protected:
-  static void SetUpTestSuite() {
-    InitCoinSystem();
-    s_pArchive = new TLightArchive;
-    InitLightTextures();
-  }
-  static void TearDownTestSuite() {
-    delete s_pArchive;
-    s_pArchive = nullptr;
-  }
   void SetUp() override {
-    ASSERT_FALSE(s_pArchive->Path().empty());
-    m_pRoot = new SoSeparator;
-    m_pRoot->ref();
+    TLightSceneTest::SetUp();
+    if (HasFatalFailure()) return;
     m_pCalvert = new TCalvert(m_pRoot, kPosition, SbVec2f(7.5f, 7.5f), kPi);
   }
   void TearDown() override {
     delete m_pCalvert;
-    m_pRoot->unref();
+    TLightSceneTest::TearDown();
   }
   // World positions of the lights, in build order.
   std::vector<SbVec3f> Positions() {
@@ -64,12 +54,8 @@ class CalvertTest : public ::testing::Test {
     return result;
   }
 
-  static TLightArchive* s_pArchive;
-  SoSeparator* m_pRoot = nullptr;
   TCalvert* m_pCalvert = nullptr;
 };
-
-TLightArchive* CalvertTest::s_pArchive = nullptr;
 
 TEST_F(CalvertTest, AssemblyHangsWithItsOwnEnvironment) {
   ASSERT_EQ(m_pRoot->getNumChildren(), 1);

@@ -8,25 +8,17 @@
 #include <ctime>
 
 #include "CommonCode/Billboards.h"
+#include "SceneFixture.h"
 #include "SkyFixture.h"
 #include "archive/DataBanker.h"
-#include "platform/CoinSystem.h"
 #include "platform/System.h"
 #include "scenery/Clouds.h"
 
 namespace {
 
-class CloudTest : public ::testing::Test {
+class CloudTest : public TSceneTest {
  protected:
-  static void SetUpTestSuite() { InitCoinSystem(); }
-  void SetUp() override {
-    m_pRoot = new SoSeparator;
-    m_pRoot->ref();
-  }
-  void TearDown() override { m_pRoot->unref(); }
-
   TSkyArchive m_Archive;
-  SoSeparator* m_pRoot = nullptr;
 };
 
 TEST_F(CloudTest, LayerFillsItsScaledBoxWithWideClouds) {

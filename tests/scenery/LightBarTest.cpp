@@ -43,36 +43,17 @@ void ExpectVec(const SbVec3f& got, const SbVec3f& want, float tol = 1e-3f) {
   EXPECT_NEAR(got[2], want[2], tol) << "z";
 }
 
-class LightBarTest : public ::testing::Test {
+class LightBarTest : public TLightSceneTest {
  protected:
-  static void SetUpTestSuite() {
-    InitCoinSystem();
-    s_pArchive = new TLightArchive;
-    InitLightTextures();
-  }
-  static void TearDownTestSuite() {
-    delete s_pArchive;
-    s_pArchive = nullptr;
-  }
   void SetUp() override {
-    ASSERT_FALSE(s_pArchive->Path().empty());
-    m_pRoot = new SoSeparator;
-    m_pRoot->ref();
+    TLightSceneTest::SetUp();
+    if (HasFatalFailure()) return;
     // The bars hang in a frame of their own, as under the runway.
-    SoTransform* pXf = new SoTransform;
-    pXf->translation.setValue(0, 0, 0.5f);
-    m_pRoot->addChild(pXf);
-    m_pGroup = new SoSeparator;
-    m_pRoot->addChild(m_pGroup);
+    m_pGroup = AddRunwayFrame();
   }
-  void TearDown() override { m_pRoot->unref(); }
 
-  static TLightArchive* s_pArchive;
-  SoSeparator* m_pRoot = nullptr;
   SoSeparator* m_pGroup = nullptr;
 };
-
-TLightArchive* LightBarTest::s_pArchive = nullptr;
 
 TEST_F(LightBarTest, LightsRunFromThePositionAlongTheHeading) {
   struct {

@@ -1,5 +1,8 @@
 #include "LightFixture.h"
 
+#include <Inventor/nodes/SoSeparator.h>
+#include <Inventor/nodes/SoTransform.h>
+
 #include <vector>
 
 #include "archive/ChunkList.h"
@@ -7,6 +10,7 @@
 #include "archive/DataBanker.h"
 #include "archive/Serializer.h"
 #include "archive/TSgiRgb.h"
+#include "scenery/Lights.h"
 
 TagTexel FixtureTexel(int type) { return {uint8_t(20 + 40 * type), uint8_t(200 - 30 * type), 128}; }
 
@@ -34,3 +38,30 @@ TLightArchive::TLightArchive(int lastId) : m_pPrev(g_pDataBanker) {
 }
 
 TLightArchive::~TLightArchive() { g_pDataBanker = m_pPrev; }
+
+TLightArchive* TLightSceneTest::s_pArchive = nullptr;
+
+void TLightSceneTest::SetUpTestSuite() {
+  TSceneTest::SetUpTestSuite();
+  s_pArchive = new TLightArchive;
+  InitLightTextures();
+}
+
+void TLightSceneTest::TearDownTestSuite() {
+  delete s_pArchive;
+  s_pArchive = nullptr;
+}
+
+void TLightSceneTest::SetUp() {
+  ASSERT_FALSE(s_pArchive->Path().empty());
+  TSceneTest::SetUp();
+}
+
+SoSeparator* TLightSceneTest::AddRunwayFrame() {
+  SoTransform* pXf = new SoTransform;
+  pXf->translation.setValue(0, 0, 0.5f);
+  m_pRoot->addChild(pXf);
+  SoSeparator* pSep = new SoSeparator;
+  m_pRoot->addChild(pSep);
+  return pSep;
+}

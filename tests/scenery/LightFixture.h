@@ -7,8 +7,10 @@
 #include <memory>
 #include <string>
 
+#include "SceneFixture.h"
 #include "TestSupport.h"
 
+class SoSeparator;
 class TDataBanker;
 
 struct TagTexel {
@@ -31,4 +33,17 @@ class TLightArchive {
   std::string m_Path;
   std::unique_ptr<TDataBanker> m_pBanker;
   TDataBanker* m_pPrev;
+};
+
+// The light tests' frame: the scene library, the archive and the light
+// textures for the suite, and a referenced empty root for each test.
+class TLightSceneTest : public TSceneTest {
+ protected:
+  static void SetUpTestSuite();
+  static void TearDownTestSuite();
+  void SetUp() override;
+  // A separator under the root in a frame lifted 0.5 m, as under the runway.
+  SoSeparator* AddRunwayFrame();
+
+  static TLightArchive* s_pArchive;
 };

@@ -32,29 +32,7 @@ namespace {
 
 const SbViewportRegion kViewport(640, 480);
 
-class LightTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    InitCoinSystem();
-    s_pArchive = new TLightArchive;
-    InitLightTextures();
-  }
-  static void TearDownTestSuite() {
-    delete s_pArchive;
-    s_pArchive = nullptr;
-  }
-  void SetUp() override {
-    ASSERT_FALSE(s_pArchive->Path().empty());
-    m_pRoot = new SoSeparator;
-    m_pRoot->ref();
-  }
-  void TearDown() override { m_pRoot->unref(); }
-
-  static TLightArchive* s_pArchive;
-  SoSeparator* m_pRoot = nullptr;
-};
-
-TLightArchive* LightTest::s_pArchive = nullptr;
+class LightTest : public TLightSceneTest {};
 
 void ExpectVec(const SbVec3f& got, const SbVec3f& want, float tol = 1e-4f) {
   EXPECT_NEAR(got[0], want[0], tol) << "x";

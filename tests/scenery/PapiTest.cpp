@@ -46,33 +46,19 @@ void ExpectVec(const SbVec3f& got, const SbVec3f& want, float tol = 1e-3f) {
 }
 
 // The runway's two units in a runway frame lifted 0.5 m.
-class PapiTest : public ::testing::Test {
+class PapiTest : public TLightSceneTest {
  protected:
-  static void SetUpTestSuite() {
-    InitCoinSystem();
-    s_pArchive = new TLightArchive;
-    InitLightTextures();
-  }
-  static void TearDownTestSuite() {
-    delete s_pArchive;
-    s_pArchive = nullptr;
-  }
   void SetUp() override {
-    ASSERT_FALSE(s_pArchive->Path().empty());
-    m_pRoot = new SoSeparator;
-    m_pRoot->ref();
-    SoTransform* pXf = new SoTransform;
-    pXf->translation.setValue(0, 0, 0.5f);
-    m_pRoot->addChild(pXf);
-    SoSeparator* pRootPapi = new SoSeparator;
-    m_pRoot->addChild(pRootPapi);
+    TLightSceneTest::SetUp();
+    if (HasFatalFailure()) return;
+    SoSeparator* pRootPapi = AddRunwayFrame();
     m_pFirst = new TPapi(pRootPapi, SbVec3f(-1058.25f, 37.5f, 3), SbVec2f(10, 10), -kHalfPi, false);
     m_pSecond = new TPapi(pRootPapi, SbVec3f(1058.25f, -37.5f, 3), SbVec2f(10, 10), -kHalfPi, true);
   }
   void TearDown() override {
     delete m_pFirst;
     delete m_pSecond;
-    m_pRoot->unref();
+    TLightSceneTest::TearDown();
   }
   // As the start-up pass does it: switched on, cache filled.
   void Prepare() {
@@ -82,13 +68,9 @@ class PapiTest : public ::testing::Test {
     }
   }
 
-  static TLightArchive* s_pArchive;
-  SoSeparator* m_pRoot = nullptr;
   TPapi* m_pFirst = nullptr;
   TPapi* m_pSecond = nullptr;
 };
-
-TLightArchive* PapiTest::s_pArchive = nullptr;
 
 TEST_F(PapiTest, UnitHangsUnderItsSwitchWithEnvironmentAndTransform) {
   SoSwitch* pSwitch = m_pFirst->GetSwitch();

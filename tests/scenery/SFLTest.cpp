@@ -36,27 +36,17 @@ bool AllShown(const TFixedLight* pLight, int which) {
 
 SoSFTime* RealTime() { return static_cast<SoSFTime*>(SoDB::getGlobalField("realTime")); }
 
-class SFLTest : public ::testing::Test {
+class SFLTest : public TLightSceneTest {
  protected:
-  static void SetUpTestSuite() {
-    InitCoinSystem();
-    s_pArchive = new TLightArchive;
-    InitLightTextures();
-  }
-  static void TearDownTestSuite() {
-    delete s_pArchive;
-    s_pArchive = nullptr;
-  }
   void SetUp() override {
-    ASSERT_FALSE(s_pArchive->Path().empty());
+    TLightSceneTest::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_NE(RealTime(), nullptr);
-    m_pRoot = new SoSeparator;
-    m_pRoot->ref();
     m_pSFL = new TSFL(m_pRoot, kPosition, SbVec2f(7.5f, 7.5f), 0.0f);
   }
   void TearDown() override {
     delete m_pSFL;
-    m_pRoot->unref();
+    TLightSceneTest::TearDown();
   }
   // Moves the scene library's clock to t and runs its queues; returns the flasher shown.
   int FlasherAt(double t) {
@@ -70,12 +60,8 @@ class SFLTest : public ::testing::Test {
     return pLight->GetLights()[0]->GetPosition();
   }
 
-  static TLightArchive* s_pArchive;
-  SoSeparator* m_pRoot = nullptr;
   TSFL* m_pSFL = nullptr;
 };
-
-TLightArchive* SFLTest::s_pArchive = nullptr;
 
 TEST_F(SFLTest, FlashersHangUnderTheSequencerAndSteadyLightsBesideIt) {
   SoSeparator* pRoot = m_pSFL->GetRoot();

@@ -21,22 +21,12 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/CoinSystem.h"
+#include "SceneFixture.h"
 #include "scenery/Shapes.h"
 
 namespace {
 
-class ShapesTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { InitCoinSystem(); }
-  void SetUp() override {
-    m_pRoot = new SoSeparator;
-    m_pRoot->ref();
-  }
-  void TearDown() override { m_pRoot->unref(); }
-
-  SoSeparator* m_pRoot = nullptr;
-};
+class ShapesTest : public TSceneTest {};
 
 void ExpectVec(const SbVec3f& got, const SbVec3f& want, float tol = 1e-4f) {
   EXPECT_NEAR(got[0], want[0], tol);

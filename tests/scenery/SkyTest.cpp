@@ -19,9 +19,9 @@
 #include <limits>
 
 #include "CommonCode/Billboards.h"
+#include "SceneFixture.h"
 #include "SkyFixture.h"
 #include "archive/DataBanker.h"
-#include "platform/CoinSystem.h"
 #include "scenery/Clouds.h"
 #include "scenery/Sky.h"
 
@@ -31,17 +31,9 @@ const double kPi = 3.14159265358979323846;
 const SbColor kHorizon(0.98039216f, 0.78431374f, 0.86274511f);
 const SbColor kSkyBlue(0.56470591f, 0.74117649f, 0.9254902f);
 
-class SkyTest : public ::testing::Test {
+class SkyTest : public TSceneTest {
  protected:
-  static void SetUpTestSuite() { InitCoinSystem(); }
-  void SetUp() override {
-    m_pRoot = new SoSeparator;
-    m_pRoot->ref();
-  }
-  void TearDown() override { m_pRoot->unref(); }
-
   TSkyArchive m_Archive;
-  SoSeparator* m_pRoot = nullptr;
 };
 
 int Which(SoSwitch* pSwitch) { return pSwitch->whichChild.getValue(); }

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "CommonCode/Billboards.h"
+#include "SceneFixture.h"
 #include "SkyFixture.h"
 #include "archive/DataBanker.h"
-#include "platform/CoinSystem.h"
 #include "platform/System.h"
 #include "scenery/Stars.h"
 
@@ -26,20 +26,14 @@ const double kPi = 3.14159265358979323846;
 uint32_t s_nTicks = 0;
 uint32_t FixedTicks() { return s_nTicks; }
 
-class StarsTest : public ::testing::Test {
+class StarsTest : public TSceneTest {
  protected:
-  static void SetUpTestSuite() { InitCoinSystem(); }
-  void SetUp() override {
-    m_pRoot = new SoSeparator;
-    m_pRoot->ref();
-  }
   void TearDown() override {
     SetTickCountSource(nullptr);
-    m_pRoot->unref();
+    TSceneTest::TearDown();
   }
 
   TSkyArchive m_Archive;
-  SoSeparator* m_pRoot = nullptr;
 };
 
 // The sun and the moon differ only in their texture.

@@ -105,3 +105,9 @@ TSceneryArchive::TSceneryArchive(const TBytes& heightMap, const std::vector<int>
 }
 
 TSceneryArchive::~TSceneryArchive() { g_pDataBanker = m_pPrev; }
+
+void TLandmarkTest::SetUp() {
+  m_pArchive.reset(new TSceneryArchive(MakePaletteBmp(2, 2, {127, 127, 127, 127})));
+  ASSERT_TRUE(m_pArchive->Ok());
+  TSceneTest::SetUp();
+}

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "SceneFixture.h"
 #include "TestSupport.h"
 
 class TDataBanker;
@@ -36,4 +37,13 @@ class TSceneryArchive {
   std::string m_Path;
   std::unique_ptr<TDataBanker> m_pBanker;
   TDataBanker* m_pPrev;
+};
+
+// The landmark tests' frame: the scene library for the suite; for each test
+// the archive over a flat 2 x 2 height map and a referenced empty root.
+class TLandmarkTest : public TSceneTest {
+ protected:
+  void SetUp() override;
+
+  std::unique_ptr<TSceneryArchive> m_pArchive;
 };

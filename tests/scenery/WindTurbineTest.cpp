@@ -15,7 +15,6 @@
 #include <memory>
 
 #include "TerrainFixture.h"
-#include "platform/CoinSystem.h"
 #include "scenery/WindTurbines.h"
 
 namespace {
@@ -37,17 +36,8 @@ int ModelOf(SoNode* pNode, bool* pTurned) {
   return std::atoi(pSep->getChild(n - 1)->getName().getString() + 5);
 }
 
-class WindTurbineTest : public ::testing::Test {
+class WindTurbineTest : public TLandmarkTest {
  protected:
-  static void SetUpTestSuite() { InitCoinSystem(); }
-  void SetUp() override {
-    m_pArchive.reset(new TSceneryArchive(MakePaletteBmp(2, 2, {127, 127, 127, 127})));
-    ASSERT_TRUE(m_pArchive->Ok());
-    m_pRoot = new SoSeparator;
-    m_pRoot->ref();
-  }
-  void TearDown() override { m_pRoot->unref(); }
-
   // The rotors in graph order, which is the turbines' creation order.
   std::vector<SoPath*> RotorPaths() {
     SoSearchAction search;
@@ -62,9 +52,6 @@ class WindTurbineTest : public ::testing::Test {
     }
     return paths;
   }
-
-  std::unique_ptr<TSceneryArchive> m_pArchive;
-  SoSeparator* m_pRoot = nullptr;
 };
 
 TEST_F(WindTurbineTest, FarmAddsItsTransformsAndTurbinesAsSiblings) {
@@ -113,7 +100,9 @@ TEST_F(WindTurbineTest, HubsStandWhereTheGroupsAndOffsetsPutThem) {
     const SbVec3f want = kShellPosition + kGroups[t / 9] + kOffsets[t % 9] + SbVec3f(0, 0, 81);
     EXPECT_NEAR((hub - want).length(), 0.0f, 1e-3f) << "turbine " << t;
     // The first turbine of the third group, as the shell places the farm.
-    if (t == 18) EXPECT_NEAR((hub - SbVec3f(-5292.5f, -282.5f, 81)).length(), 0.0f, 1e-3f);
+    if (t == 18) {
+      EXPECT_NEAR((hub - SbVec3f(-5292.5f, -282.5f, 81)).length(), 0.0f, 1e-3f);
+    }
     paths[size_t(t)]->unref();
   }
   EXPECT_EQ(farm.GetPosition(), kShellPosition);

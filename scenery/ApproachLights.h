@@ -1,0 +1,44 @@
+#pragma once
+// What the approach light assemblies share: omnidirectional white lights under
+// one separator with its own bright environment, placed and switched as one.
+#include <Inventor/SbVec2f.h>
+#include <Inventor/SbVec3f.h>
+
+#include <vector>
+
+class SbViewportRegion;
+class SoEnvironment;
+class SoGroup;
+class SoNode;
+class SoSeparator;
+class SoTransform;
+class TFixedLight;
+
+typedef std::vector<TFixedLight*> TVecPtrFixedLights;
+
+class TApproachLights {
+ public:
+  void SwitchOn(bool on);
+  bool IsOn() const { return m_bOn; }
+  // The lights never turn: nothing to cache or update.
+  void UpdateXfCache(const SbViewportRegion& viewport, SoNode* root);
+  void Update(const SbVec3f& viewer);
+
+  const TVecPtrFixedLights& GetLights() const { return m_Lights; }
+  SoSeparator* GetRoot() const { return m_pRoot; }
+  SoTransform* GetTransform() const { return m_pXf; }
+
+ protected:
+  TApproachLights();
+
+  // Local +X runs away from the runway; heading in radians about +Z.
+  void BuildFrame(SoGroup* pRoot, SbVec3f position, float heading);
+  // Hidden until switched on.
+  void AddLight(SoGroup* parent, const SbVec3f& at, const SbVec2f& size);
+
+  bool m_bOn;
+  SoSeparator* m_pRoot;
+  SoTransform* m_pXf;
+  SoEnvironment* m_pEnv;
+  TVecPtrFixedLights m_Lights;
+};
