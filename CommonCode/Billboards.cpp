@@ -16,6 +16,8 @@
 #include <Inventor/nodes/SoTextureCoordinate2.h>
 #include <Inventor/nodes/SoTransform.h>
 
+#include <unordered_map>
+
 #include "platform/System.h"
 
 namespace {
@@ -51,20 +53,57 @@ SbMatrix MatrixAlongPath(const SbViewportRegion& viewport, SoPath* pPath, int nL
   return matrix;
 }
 
+// The first path from the batch's root to each transform in it, found by one search.
+struct TagPathIndex {
+  SoNode* pRoot = nullptr;
+  SoSearchAction* pSearch = nullptr;
+  std::unordered_map<SoNode*, SoPath*> Paths;
+};
+TagPathIndex s_Batch;
+
 // The world matrix down to the transform node (bParent false) or just above it.
 SbMatrix SearchMatrix(const SbViewportRegion& viewport, SoNode* pRoot, SoTransform* pXf, bool bParent) {
   SoBaseKit::setSearchingChildren(TRUE);
+  SoPath* pPath = nullptr;
   SoSearchAction search;
-  search.setNode(pXf);
-  search.setSearchingAll(TRUE);
-  search.apply(pRoot);
-  SoPath* pPath = search.getPath();
+  if (s_Batch.pRoot == pRoot) {
+    auto it = s_Batch.Paths.find(pXf);
+    if (it != s_Batch.Paths.end()) pPath = it->second;
+  } else {
+    search.setNode(pXf);
+    search.setSearchingAll(TRUE);
+    search.apply(pRoot);
+    pPath = search.getPath();
+  }
   KX_ASSERT(pPath!=NULL);
   const int nLength = static_cast<SoFullPath*>(pPath)->getLength();
   return MatrixAlongPath(viewport, pPath, bParent ? nLength - 1 : nLength);
 }
 
 }  // namespace
+
+void TBillboard::BeginXfCacheBatch(SoNode* root) {
+  EndXfCacheBatch();
+  if (!root) return;
+  SoBaseKit::setSearchingChildren(TRUE);
+  s_Batch.pSearch = new SoSearchAction;
+  s_Batch.pSearch->setType(SoTransform::getClassTypeId());
+  s_Batch.pSearch->setInterest(SoSearchAction::ALL);
+  s_Batch.pSearch->setSearchingAll(TRUE);
+  s_Batch.pSearch->apply(root);
+  const SoPathList& paths = s_Batch.pSearch->getPaths();
+  for (int i = 0; i < paths.getLength(); ++i) {
+    SoFullPath* pPath = static_cast<SoFullPath*>(paths[i]);
+    // The first path in traversal order, as a search for the node alone finds.
+    s_Batch.Paths.emplace(pPath->getTail(), pPath);
+  }
+  s_Batch.pRoot = root;
+}
+
+void TBillboard::EndXfCacheBatch() {
+  delete s_Batch.pSearch;
+  s_Batch = TagPathIndex();
+}
 
 TBillboard::TBillboard(SoGroup* root, SbVec3f position, SbVec2f size, float angle) {
   Build(root, position, size, angle);

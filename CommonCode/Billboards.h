@@ -50,6 +50,11 @@ class TBillboard {
   // Turns the front face toward target, freely or about the vertical only.
   void FaceTo(SbVec3f target, bool bUpright);
   SbVec3f GetDirection() const { return m_XfCache.dir; }
+  // While a batch is open, the caches of every billboard under root take their
+  // paths from one search of the graph instead of one search each; the graph
+  // must not change until the batch is closed.
+  static void BeginXfCacheBatch(SoNode* root);
+  static void EndXfCacheBatch();
   SbVec3f GetPosition() const { return m_XfCache.T1; }
 
   SoSwitch* GetSwitch() const { return m_pSwitch; }

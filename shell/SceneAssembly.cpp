@@ -11,6 +11,7 @@
 #include <Inventor/nodes/SoShapeHints.h>
 #include <Inventor/nodes/SoTransform.h>
 
+#include "CommonCode/Billboards.h"
 #include "Sceneries/TerrainGen/Terrains.h"
 #include "aircraft/TCessnaC172.h"
 #include "archive/DataBanker.h"
@@ -214,10 +215,13 @@ void TSceneManager::UpdateTransforms() {
   SM_ASSERT(m_pTheSun);
   SM_ASSERT(m_pTheMoon);
   const SbViewportRegion v = m_pRenderer->GetViewportRegion();
+  // Over a thousand lights: find every path once rather than once per light.
+  TBillboard::BeginXfCacheBatch(m_pRoot);
   m_pSky->UpdateXfCache(v, m_pRoot);
   m_pRunway->UpdateXfCache(v, m_pRoot);
   m_pTheSun->UpdateXfCache(v, m_pRoot);
   m_pTheMoon->UpdateXfCache(v, m_pRoot);
+  TBillboard::EndXfCacheBatch();
 }
 
 void TSceneManager::InitCamera() {

@@ -181,6 +181,43 @@ TEST_F(BillboardTest, CacheAgreesWithThePlainMatrixWhenEverythingIsShown) {
   EXPECT_TRUE(bb.GetXfCache().R1.equals(r, 1e-5f));
 }
 
+TEST_F(BillboardTest, BatchedCachesEqualTheOnesFoundOneByOne) {
+  // Two billboards, one under a hidden switch and a transform shared by both.
+  AddTransform(m_pRoot, SbVec3f(10, 20, 30), SbVec3f(0, 0, 1), kHalfPi);
+  SoSwitch* pHidden = new SoSwitch;
+  m_pRoot->addChild(pHidden);
+  SoGroup* pGroup = new SoGroup;
+  pHidden->addChild(pGroup);
+  AddTransform(pGroup, SbVec3f(0, 0, 5), SbVec3f(1, 0, 0), 0.3f);
+  TBillboard a(pGroup, SbVec3f(1, 0, 0), SbVec2f(2, 2), 0.2f);
+  TBillboard b(m_pRoot, SbVec3f(-4, 2, 0), SbVec2f(2, 2), 1.1f);
+  a.UpdateXfCache(kViewport, m_pRoot);
+  b.UpdateXfCache(kViewport, m_pRoot);
+  const TagXfCache oneByOne[] = {a.GetXfCache(), b.GetXfCache()};
+
+  TBillboard::BeginXfCacheBatch(m_pRoot);
+  a.UpdateXfCache(kViewport, m_pRoot);
+  b.UpdateXfCache(kViewport, m_pRoot);
+  TBillboard::EndXfCacheBatch();
+  const TagXfCache batched[] = {a.GetXfCache(), b.GetXfCache()};
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    ExpectVec(batched[i].T1, oneByOne[i].T1);
+    ExpectVec(batched[i].T2, oneByOne[i].T2);
+    ExpectVec(batched[i].dir, oneByOne[i].dir);
+    EXPECT_TRUE(batched[i].R1.equals(oneByOne[i].R1, 1e-6f));
+    EXPECT_TRUE(batched[i].R2.equals(oneByOne[i].R2, 1e-6f));
+  }
+  // A batch over another root is not used for this one.
+  SoSeparator* pOther = new SoSeparator;
+  pOther->ref();
+  TBillboard::BeginXfCacheBatch(pOther);
+  b.UpdateXfCache(kViewport, m_pRoot);
+  TBillboard::EndXfCacheBatch();
+  ExpectVec(b.GetPosition(), oneByOne[1].T1);
+  pOther->unref();
+}
+
 TEST_F(BillboardTest, MissingRootOrBillboardOutsideTheRootIsFatal) {
   EXPECT_DEATH(TBillboard(nullptr, SbVec3f(0, 0, 0), SbVec2f(1, 1), 0.0f), "Assertion failed: pRoot, file Billboards");
   SoSeparator* pElsewhere = new SoSeparator;
