@@ -15,6 +15,9 @@
 #include "shell/TSceneManager.h"
 #include "shell/TViewHandler.h"
 
+// The key actions are the main form's own: their checks name it.
+#define SM_ASSERT(expr) KX_ASSERT_IN(expr, "TSceneManager")
+
 namespace {
 const SbColor kDaySky(0.5647059f, 0.7411765f, 0.9254902f);
 const SbColor kDayFog(0.9f, 0.9f, 0.9f);
@@ -97,7 +100,7 @@ void TSceneManager::ToggleCameraTracking() {
 
 void TSceneManager::ToggleShowText() {
   m_bShowText = !m_bShowText;
-  KX_ASSERT(m_pRenderer);
+  SM_ASSERT(m_pRenderer);
   m_pRenderer->SetShowText(m_bShowText);
 }
 
@@ -117,12 +120,18 @@ static void ApplyFog(SoEnvironment* pEnviron, TFormRenderer* pRenderer, bool haz
 
 // The day or night look; haze stays on across the switch until H is pressed again.
 void TSceneManager::ApplyTimeOfDay(bool day) {
-  KX_ASSERT(m_pEnviron);
-  KX_ASSERT(m_pRenderer);
+  SM_ASSERT(m_pEnviron);
+  SM_ASSERT(m_pRenderer);
   m_bDay = day;
-  m_pTheSun->SetVisible(day);
-  m_pTheMoon->SetVisible(!day);
-  m_pTheStars->SetVisible(!day);
+  if (day) {
+    m_pTheMoon->SetVisible(false);
+    m_pTheStars->SetVisible(false);
+    m_pTheSun->SetVisible(true);
+  } else {
+    m_pTheSun->SetVisible(false);
+    m_pTheMoon->SetVisible(true);
+    m_pTheStars->SetVisible(true);
+  }
   m_pEnviron->ambientColor = SbColor(1, 1, 1);
   m_pEnviron->ambientIntensity = day ? 4.0f : 0.25f;
   m_pEnviron->fogType = SoEnvironment::HAZE;
@@ -139,7 +148,7 @@ void TSceneManager::SetDay() { ApplyTimeOfDay(true); }
 void TSceneManager::SetNight() { ApplyTimeOfDay(false); }
 
 void TSceneManager::ToggleHaze() {
-  KX_ASSERT(m_pEnviron);
+  SM_ASSERT(m_pEnviron);
   m_bHaze = !m_bHaze;
   ApplyFog(m_pEnviron, m_pRenderer, m_bHaze, IsDay(), m_SkyColor);
 }
@@ -147,12 +156,12 @@ void TSceneManager::ToggleHaze() {
 void TSceneManager::ToggleAirplaneLights() { m_pAirplane->SetLights(!m_pAirplane->GetLights()); }
 
 void TSceneManager::ToggleForces() {
-  KX_ASSERT(m_pAirplane);
+  SM_ASSERT(m_pAirplane);
   m_pAirplane->ShowForces(!m_pAirplane->IsForcesVisible());
 }
 
 void TSceneManager::ToggleDirectionalAids() {
-  KX_ASSERT(m_pAirplane);
+  SM_ASSERT(m_pAirplane);
   m_pAirplane->ShowWindRose(!m_pAirplane->IsWindRoseVisible());
 }
 
@@ -160,28 +169,28 @@ void TSceneManager::ToggleRunwayLights() { m_pRunway->SwitchRunwayLights(!m_pRun
 
 // Each group flips on its own: if only one was on, they swap.
 void TSceneManager::ToggleApproachLights() {
-  KX_ASSERT(m_pRunway);
+  SM_ASSERT(m_pRunway);
   m_pRunway->SwitchCalvert(!m_pRunway->IsCalvertOn());
   m_pRunway->SwitchSFL(!m_pRunway->IsSFLOn());
 }
 
 void TSceneManager::ToggleBalloons() {
-  KX_ASSERT(m_pBalloons);
+  SM_ASSERT(m_pBalloons);
   m_pBalloons->SetVisible(!m_pBalloons->IsVisible());
 }
 
 void TSceneManager::ToggleWindTurbines() {
-  KX_ASSERT(m_pWindPowerPlant);
+  SM_ASSERT(m_pWindPowerPlant);
   m_pWindPowerPlant->SetVisible(!m_pWindPowerPlant->IsVisible());
 }
 
 void TSceneManager::ToggleAerodromeComplexity() {
-  KX_ASSERT(m_pATZ);
+  SM_ASSERT(m_pATZ);
   m_pATZ->NextLevel();
 }
 
 void TSceneManager::SetAirplanePosition(const SbVec3f& position) {
-  KX_ASSERT(m_pAirplane);
+  SM_ASSERT(m_pAirplane);
   m_pAirplane->SetPosition(position);
 }
 

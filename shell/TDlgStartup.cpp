@@ -99,6 +99,7 @@ void TDlgStartup::PlayResourceSound(const std::string& name) {
   const bool hFound = HasResource(name);
   KX_ASSERT(hFound);
   const std::vector<uint8_t> hRes = LoadResourceData(name);
+  KX_ASSERT(!hRes.empty());
   const uint8_t* pWave = hRes.empty() ? nullptr : hRes.data();
   KX_ASSERT(pWave);
   PlayWaveAsync(name, hRes);

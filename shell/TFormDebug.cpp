@@ -19,5 +19,3 @@ void TFormDebug::FileSaveAsClick() {
 }
 
 void TFormDebug::ActionsClearClick() { RichEdit->Clear(); }
-
-void TFormDebug::FormResize() {}

@@ -7,7 +7,6 @@ class TFormDebug : public TForm {
   explicit TFormDebug(TForm* pOwner);
   void FileSaveAsClick();
   void ActionsClearClick();
-  void FormResize() override;
   TRichEdit* RichEdit;
   TMainMenu* MainMenu;
   TSaveDialog SaveDialog;

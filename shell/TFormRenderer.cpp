@@ -96,18 +96,18 @@ TBitmap* TFormRenderer::GetFrame() {
 
 bool TFormRenderer::Present(TBitmap* pFrame) {
   KX_ASSERT(pFrame);
-  TCanvas* pFrameCanvas = pFrame->Canvas();
-  KX_ASSERT(pFrameCanvas);
-  TCanvas* pCanvas = Canvas();
-  KX_ASSERT(pCanvas);
+  TCanvas* hFrameDC = pFrame->Canvas();
+  KX_ASSERT(hFrameDC);
+  TCanvas* hDC = Canvas();
+  KX_ASSERT(hDC);
   if (m_bShowText) {
-    pFrameCanvas->TransparentText = true;
-    const int step = pFrameCanvas->Font.Size + 4;
-    for (int i = 0; i < OVERLAY_LINES; ++i) pFrameCanvas->TextOut(10, 8 + i * step, m_Lines[size_t(i)]);
+    hFrameDC->TransparentText = true;
+    const int step = hFrameDC->Font.Size + 4;
+    for (int i = 0; i < OVERLAY_LINES; ++i) hFrameDC->TextOut(10, 8 + i * step, m_Lines[size_t(i)]);
   }
   const TRect src(0, 0, m_FrameSize.cx, m_FrameSize.cy);
-  if (m_bStretch) pCanvas->StretchBlt(ClientRect(), *pFrame, src);
-  else pCanvas->StretchBlt(src, *pFrame, src);
+  if (m_bStretch) hDC->StretchBlt(ClientRect(), *pFrame, src);
+  else hDC->StretchBlt(src, *pFrame, src);
   Invalidate();
   return true;
 }

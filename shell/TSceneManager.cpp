@@ -179,7 +179,7 @@ void TSceneManager::Initialize() {
 
   // 13. Frame size and divider from the quality.
   int cx = 0, cy = 0;
-  FrameForQuality(m_nQuality, 1024, 768, cx, cy, m_nFrameDivider);
+  FrameForQuality(m_nQuality, ClientWidth(), ClientHeight(), cx, cy, m_nFrameDivider);
 
   // 14. The 3-D view, a borderless child of the main window.
   m_pRenderer = new TFormRendererMT(this, cx, cy);
