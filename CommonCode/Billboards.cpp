@@ -191,21 +191,21 @@ SoLightModel* TBillboard::GetLightModel() {
 }
 
 SbMatrix TBillboard::GetMatrix(const SbViewportRegion& viewport, SoNode* root) {
-  SoNode* pRoot = root;
-  KX_ASSERT(pRoot);
-  KX_ASSERT(m_pShape);
-  SoTransform* pXf = static_cast<SoTransform*>(m_pShape->getPart("transform", TRUE));
-  KX_ASSERT(pXf);
-  return SearchMatrix(viewport, pRoot, pXf, false);
+  return TransformMatrix(viewport, root, false);
 }
 
 SbMatrix TBillboard::GetParentMatrix(const SbViewportRegion& viewport, SoNode* root) {
+  return TransformMatrix(viewport, root, true);
+}
+
+// The world matrix down to the quad's own transform, or just above it.
+SbMatrix TBillboard::TransformMatrix(const SbViewportRegion& viewport, SoNode* root, bool bParent) {
   SoNode* pRoot = root;
   KX_ASSERT(pRoot);
   KX_ASSERT(m_pShape);
   SoTransform* pXf = static_cast<SoTransform*>(m_pShape->getPart("transform", TRUE));
   KX_ASSERT(pXf);
-  return SearchMatrix(viewport, pRoot, pXf, true);
+  return SearchMatrix(viewport, pRoot, pXf, bParent);
 }
 
 void TBillboard::CalcDirection(const SbMatrix& matrix, SbVec3f& dir) {

@@ -66,6 +66,7 @@ class TBillboard {
   void Build(SoGroup* root, SbVec3f position, SbVec2f size, float angle, SoTexture2* texture);
   SbMatrix GetMatrix(const SbViewportRegion& viewport, SoNode* root);
   SbMatrix GetParentMatrix(const SbViewportRegion& viewport, SoNode* root);
+  SbMatrix TransformMatrix(const SbViewportRegion& viewport, SoNode* root, bool bParent);
   void CalcDirection(const SbMatrix& matrix, SbVec3f& dir);
 
   SoSwitch* m_pSwitch;

@@ -7,6 +7,7 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <map>
 #include <cmath>
 
 #include "archive/DataBanker.h"
@@ -57,9 +58,15 @@ Gdiplus::Status TGaugeGraphics::DrawString(const std::string& text, const std::s
   QPainter painter;
   if (!BeginPainter(painter, m_pTarget)) return Gdiplus::WrongState;
   if (m_bClip) painter.setClipRect(QRect(m_Clip.X, m_Clip.Y, m_Clip.Width, m_Clip.Height));
-  QString name = QString::fromStdString(family);
-  if (!QFontDatabase::hasFamily(name)) name = "DejaVu Sans";
-  QFont font(name);
+  // The font database is asked once per family, not on every draw.
+  static std::map<std::string, QString> s_Families;
+  auto it = s_Families.find(family);
+  if (it == s_Families.end()) {
+    QString name = QString::fromStdString(family);
+    if (!QFontDatabase::hasFamily(name)) name = "DejaVu Sans";
+    it = s_Families.emplace(family, name).first;
+  }
+  QFont font(it->second);
   // Points at the screen's 96 dots per inch, whatever the image says.
   font.setPixelSize(std::max(1, int(std::lround(points * 96.0 / 72.0))));
   painter.setFont(font);
