@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "SceneFixture.h"
 #include "TestSupport.h"
 
 class SoTexture2;
@@ -26,3 +27,19 @@ class TRunwayArchive {
 
 // The user id whose image a texture node of the fixture shows, or -1.
 int FixtureUserId(SoTexture2* pTex);
+
+// A scenery test over the runway's fixture archive.
+class TRunwayTest : public TSceneTest {
+ protected:
+  void SetUp() override {
+    m_pArchive.reset(new TRunwayArchive);
+    ASSERT_TRUE(m_pArchive->IsOpen());
+    TSceneTest::SetUp();
+  }
+  void TearDown() override {
+    TSceneTest::TearDown();
+    m_pArchive.reset();
+  }
+
+  std::unique_ptr<TRunwayArchive> m_pArchive;
+};

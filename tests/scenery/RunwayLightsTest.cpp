@@ -54,19 +54,12 @@ SbVec3f WorldPosition(TFixedLight* pLight, SoNode* pRoot) {
   return pSprite->GetPosition();
 }
 
-class RunwayLightsTest : public ::testing::Test {
+class RunwayLightsTest : public TRunwayTest {
  protected:
-  static void SetUpTestSuite() { InitCoinSystem(); }
   void SetUp() override {
-    m_pArchive.reset(new TRunwayArchive);
-    ASSERT_TRUE(m_pArchive->IsOpen());
-    m_pRoot = new SoSeparator;
-    m_pRoot->ref();
+    TRunwayTest::SetUp();
+    if (HasFatalFailure()) return;
     m_pRunway = new TRunway(m_pRoot, SbVec2f(2450, 45), kHeading, kCentre);
-  }
-  void TearDown() override {
-    m_pRoot->unref();
-    m_pArchive.reset();
   }
 
   // The start-up pass: everything shown while the caches are filled, then off again.
@@ -84,8 +77,6 @@ class RunwayLightsTest : public ::testing::Test {
     m_pRunway->SwitchCalvert(false);
   }
 
-  std::unique_ptr<TRunwayArchive> m_pArchive;
-  SoSeparator* m_pRoot = nullptr;
   TRunway* m_pRunway = nullptr;
 };
 

@@ -119,23 +119,7 @@ const TagEndRow kEnd[] = {{5821, 0},        {0, 76.2f},       {5850, 95.25f},  {
 const float kEndLength = 971.55f;
 const float kQuarter = 38.1f;
 
-class RunwaySurfaceTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { InitCoinSystem(); }
-  void SetUp() override {
-    m_pArchive.reset(new TRunwayArchive);
-    ASSERT_TRUE(m_pArchive->IsOpen());
-    m_pRoot = new SoSeparator;
-    m_pRoot->ref();
-  }
-  void TearDown() override {
-    m_pRoot->unref();
-    m_pArchive.reset();
-  }
-
-  std::unique_ptr<TRunwayArchive> m_pArchive;
-  SoSeparator* m_pRoot = nullptr;
-};
+class RunwaySurfaceTest : public TRunwayTest {};
 
 void ExpectSpan(const TagTile& tile, float x0, float x1, float halfWidth) {
   EXPECT_NEAR(tile.x0, x0, kTol);
