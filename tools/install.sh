@@ -49,4 +49,4 @@ if [ ! -f "$jsbsim_root/prefix/lib/libJSBSim.a" ] || [ ! -f "$jsbsim_root/data/a
 fi
 
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DJSBSIM_ROOT="$jsbsim_root" > /dev/null
-cmake --build "$build" -j "$(nproc)"
+cmake --build "$build" -j "${CRV44_JOBS:-$(nproc)}"

@@ -4,4 +4,4 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/tools/install.sh"
-ctest --test-dir "${CRV44_BUILD_DIR:-$top/build}" --output-on-failure -j "$(nproc)"
+ctest --test-dir "${CRV44_BUILD_DIR:-$top/build}" --output-on-failure -j "${CRV44_JOBS:-$(nproc)}"
