@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <FGFDMExec.h>
+#include <Inventor/nodes/SoPerspectiveCamera.h>
+#include <QColor>
+#include <QImage>
 #include <Inventor/nodes/SoSeparator.h>
 #include <models/FGFCS.h>
 
@@ -9,11 +12,15 @@
 #include <string>
 
 #include "StartedSimulator.h"
+#include "CommonCode/FModSoundManager.h"
 #include "aircraft/Aircrafts.h"
 #include "aircraft/JSBSimModel.h"
+#include "aircraft/TCessnaC172.h"
 #include "platform/Keys.h"
 #include "shell/TFormRenderer.h"
 #include "shell/TSceneManager.h"
+#include "shell/TViewHandler.h"
+#include "scenery/Runways.h"
 #include "shell/Utils.h"
 
 namespace {
@@ -158,5 +165,260 @@ TEST_F(SimulationLoop, PausedTimerEventsOnlyTakeTheTime) {
   m_pSM->SetRunning(true);
   m_pSM->TimerTimer();
   EXPECT_NEAR(m_pSM->m_pSimEngine->GetExec()->GetSimTime() - t0, 1.0 / 120, 1e-9);
-  EXPECT_LT(g_dDeltaTime, 1.0);  // the interval since the last event, not the pause
+}
+
+
+namespace {
+uint32_t s_nClock = 0;
+uint32_t TestClock() { return s_nClock; }
+
+// The loop with the system clock replaced by one the test moves.
+class SimulationClock : public SimulationLoop {
+ protected:
+  void SetUp() override {
+    SimulationLoop::SetUp();
+    SetTickCountSource(&TestClock);
+  }
+  void TearDown() override {
+    SetTickCountSource(nullptr);
+    SimulationLoop::TearDown();
+  }
+  // One timer event ms milliseconds after the previous one.
+  void EventAfter(uint32_t ms) {
+    s_nClock += ms;
+    m_pSM->TimerTimer();
+  }
+};
+}  // namespace
+
+// The interval a tick gets is the time since the previous timer event, whether
+// that event ran a tick or only took the time while paused.
+TEST_F(SimulationClock, IntervalIsTheTimeSinceTheLastEventRunningOrPaused) {
+  s_nClock = 0u - 767u;  // the last step crosses the wrap of the 32-bit count
+  m_pSM->TimerTimer();
+  const double t0 = m_pSM->m_pSimEngine->GetExec()->GetSimTime();
+  struct Step { const char* what; bool running; uint32_t ms; double interval; int steps; };
+  const Step steps[] = {
+      {"running", true, 8, 0.008, 1},
+      {"running, a slow event", true, 50, 0.050, 2},
+      {"paused", false, 300, 0.050, 2},  // a paused event leaves the last interval
+      {"still paused", false, 300, 0.050, 2},
+      {"resumed: one event's time, not the pause", true, 9, 0.009, 3},
+      {"across the wrap of the count", true, 200, 0.200, 4},
+  };
+  for (const Step& st : steps) {
+    SCOPED_TRACE(st.what);
+    m_pSM->SetRunning(st.running);
+    EventAfter(st.ms);
+    EXPECT_DOUBLE_EQ(g_dDeltaTime, st.interval);
+    EXPECT_NEAR(m_pSM->m_pSimEngine->GetExec()->GetSimTime() - t0, st.steps / 120.0, 1e-9)
+        << "one fixed step per running event, whatever the interval";
+  }
+  EXPECT_LT(s_nClock, 0x1000u) << "the clock wrapped";
+}
+
+// The counter is fed every tick's interval: 120 events 12.5 ms apart read 80.0.
+TEST_F(SimulationClock, TickRateIsTheAverageOfTheIntervalsFed) {
+  m_pSM->SetRunning(false);
+  s_nClock = 5000;
+  m_pSM->TimerTimer();
+  EventAfter(4000);  // a long pause counts for nothing
+  m_pSM->SetRunning(true);
+  for (int i = 0; i < 120; ++i) EventAfter(i % 2 ? 10 : 15);
+  EXPECT_NEAR(m_pSM->FpsCounter()->GetFps(), 80.0, 1e-9);
+}
+
+// The listener hears from where the camera stood before this tick placed it.
+TEST_F(SimulationLoop, ListenerTakesTheCameraOfThePreviousTick) {
+  m_pSM->SetInside(false);
+  m_pSM->ViewHandler()->SetView(1, 18.0f);
+  m_pSM->ViewHandler()->SetTracking(true);
+  SbVec3f before = m_pSM->Camera()->position.getValue();
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    m_pSM->Tick(0.008);
+    const SbVec3f now = m_pSM->Camera()->position.getValue();
+    ASSERT_GT((now - before).length(), 0.1f) << "the camera follows the moving aircraft";
+    EXPECT_EQ(m_pSM->m_pListener->GetPosition(), before);
+    before = now;
+  }
+}
+
+#include <functional>
+
+#include "instruments/TCockpitC172.h"
+#include "instruments/TFrameAirSpeed.h"
+#include "instruments/TFrameAltimeter.h"
+#include "instruments/TFrameAttitude.h"
+#include "instruments/TFrameCompass.h"
+#include "instruments/TFrameDG.h"
+#include "instruments/TFrameTurnSlip.h"
+#include "instruments/TFrameVSpeed.h"
+#include "instruments/TGaugeAirSpeed.h"
+#include "instruments/TGaugeAltimeter.h"
+#include "instruments/TGaugeAttitude.h"
+#include "instruments/TGaugeCompass.h"
+#include "instruments/TGaugeDG.h"
+#include "instruments/TGaugeTurnSlip.h"
+#include "instruments/TGaugeVSpeed.h"
+#include "instruments/TMainPanelC172.h"
+
+namespace {
+const TColor kMarker = RGBColor(1, 254, 3);
+
+// The seven fed gauges with their frames: each set far from any value the
+// flight gives and drawn so, then its frame painted over, so that a tick's feed
+// must move every needle and a redraw shows on the frame.
+class GaugeFeed : public SimulationLoop {
+ protected:
+  struct TagGauge {
+    const char* name;
+    TForm* frame;
+    std::function<double()> value;
+    std::function<void()> displace;  // sets and draws a value far from the flight's
+    bool drawnByTheTick;
+  };
+  void SetUp() override {
+    SimulationLoop::SetUp();
+    TCockpitC172* c = m_pSM->Cockpit();
+    c->Timer().SetEnabled(false);  // only the tick draws
+    TMainPanelC172* p = c->m_pPanel;
+    m_Gauges = {
+        {"airspeed", p->m_pAirSpeed, [c] { return c->GetAirSpeed()->GetSpeed(); },
+         [c] { c->GetAirSpeed()->SetSpeed(190); c->GetAirSpeed()->Draw(); }, true},
+        {"attitude", p->m_pAttitude, [c] { return c->GetAttitude()->GetRoll(); },
+         [c] { c->GetAttitude()->SetRoll(60); c->GetAttitude()->SetPitch(-40); c->GetAttitude()->Draw(); }, true},
+        {"altimeter", p->m_pAltimeter, [c] { return c->GetAltimeter()->GetAltitude(); },
+         [c] { c->GetAltimeter()->SetAltitude(7250); c->GetAltimeter()->Draw(); }, true},
+        {"turn coordinator", p->m_pTurnSlip, [c] { return c->GetTurnSlip()->GetTurn(); },
+         [c] { c->GetTurnSlip()->SetTurn(40); c->GetTurnSlip()->Draw(); }, false},
+        {"directional gyro", p->m_pDG, [c] { return c->GetDG()->GetHeading(); },
+         [c] { c->GetDG()->SetHeading(c->GetDG()->GetHeading() + 180); c->GetDG()->Draw(); }, true},
+        {"vertical speed", p->m_pVSpeed, [c] { return c->GetVSpeed()->GetValue(); },
+         [c] { c->GetVSpeed()->SetValue(-1500); c->GetVSpeed()->Draw(); }, true},
+        {"compass", p->m_pCompass, [c] { return c->GetCompass()->GetHeading(); },
+         [c] { c->GetCompass()->SetHeading(c->GetCompass()->GetHeading() + 180); c->GetCompass()->Draw(); }, true},
+    };
+  }
+  void DisplaceAndPaint() {
+    for (TagGauge& g : m_Gauges) {
+      g.displace();
+      g.frame->Canvas()->BrushColor = kMarker;
+      g.frame->Canvas()->FillRect(TRect(0, 0, g.frame->ClientWidth(), g.frame->ClientHeight()));
+    }
+  }
+  static int MarkerPixels(TForm* frame) {
+    const QImage& img = *frame->Canvas()->Target();
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x)
+        if (img.pixelColor(x, y) == QColor(1, 254, 3)) ++n;
+    return n;
+  }
+  std::vector<TagGauge> m_Gauges;
+};
+}  // namespace
+
+TEST_F(GaugeFeed, CockpitViewFeedsEveryTickAndRedrawsAllButTheTurnCoordinator) {
+  ASSERT_TRUE(m_pSM->IsInside());
+  for (int tick = 0; tick < 3; ++tick) {
+    DisplaceAndPaint();
+    std::vector<double> displaced;
+    std::vector<int> painted;
+    for (TagGauge& g : m_Gauges) {
+      displaced.push_back(g.value());
+      painted.push_back(MarkerPixels(g.frame));
+    }
+    m_pSM->Tick(0.008);
+    std::vector<double> fed;
+    for (size_t i = 0; i < m_Gauges.size(); ++i) {
+      const TagGauge& g = m_Gauges[i];
+      SCOPED_TRACE(g.name);
+      fed.push_back(g.value());
+      EXPECT_NE(fed[i], displaced[i]) << "fed on tick " << tick;
+      if (g.drawnByTheTick) {
+        EXPECT_LT(MarkerPixels(g.frame), painted[i] / 2) << "redrawn on tick " << tick;
+      } else {
+        EXPECT_EQ(MarkerPixels(g.frame), painted[i]) << "left to the cockpit's refresh";
+      }
+    }
+    // What was fed is the aircraft's own feed of the state the tick reached.
+    m_pSM->m_pAirplane->UpdateInstruments();
+    for (size_t i = 0; i < m_Gauges.size(); ++i) EXPECT_EQ(m_Gauges[i].value(), fed[i]) << m_Gauges[i].name;
+  }
+}
+
+TEST_F(GaugeFeed, OutsideViewNeitherFeedsNorDrawsAndTheGaugesKeepTheirValues) {
+  int key = 'S';
+  m_pSM->FormKeyDown(key, 0);
+  ASSERT_FALSE(m_pSM->IsInside());
+  DisplaceAndPaint();
+  std::vector<double> kept;
+  std::vector<int> painted;
+  for (TagGauge& g : m_Gauges) {
+    kept.push_back(g.value());
+    painted.push_back(MarkerPixels(g.frame));
+  }
+  const SbVec3f p0 = m_pSM->m_pAirplane->GetPosition();
+  Ticks(8);
+  ASSERT_GT((m_pSM->m_pAirplane->GetPosition() - p0).length(), 1.0f) << "the flight went on";
+  for (size_t i = 0; i < m_Gauges.size(); ++i) {
+    SCOPED_TRACE(m_Gauges[i].name);
+    EXPECT_EQ(m_Gauges[i].value(), kept[i]);
+    EXPECT_EQ(MarkerPixels(m_Gauges[i].frame), painted[i]);
+  }
+  // Back in the cockpit the next tick feeds them again.
+  key = 'S';
+  m_pSM->FormKeyDown(key, 0);
+  m_pSM->Tick(0.008);
+  for (size_t i = 0; i < m_Gauges.size(); ++i) EXPECT_NE(m_Gauges[i].value(), kept[i]) << m_Gauges[i].name;
+}
+
+// A restart at the edge replaces the flight and keeps everything else.
+TEST_F(SimulationLoop, RestartAtTheEdgeKeepsTheSettingsAndRendersNoFrame) {
+  TViewHandler* vh = m_pSM->ViewHandler();
+  m_pSM->SetInside(false);
+  vh->SetView(2, 18.0f);
+  vh->SetTracking(false);
+  m_pSM->SetNight();
+  m_pSM->ToggleHaze();
+  m_pSM->ToggleRunwayLights();
+  m_pSM->m_pAirplane->SetLights(true);
+  m_pSM->Cockpit()->SetPanelPosition(0);
+  m_pSM->m_pAirplane->SetThrottle(0.25);
+  m_pSM->m_pAirplane->SetFlaps(0.5);
+  m_pSM->m_pAirplane->SetBrakes(1.0);
+  Ticks(2);
+  TAirplane* plane = m_pSM->m_pAirplane;
+  JSBSimModel* oldModel = m_pSM->m_pSimEngine;
+  const int frames = m_pSM->FrameCounter();
+  const SbVec3f camera = m_pSM->Camera()->position.getValue();
+
+  m_pSM->m_pAirplane->SetPosition(SbVec3f(-3000, -15000, 400));
+  m_pSM->Tick(0.008);
+
+  EXPECT_NE(m_pSM->m_pSimEngine, oldModel) << "a new flight model";
+  EXPECT_EQ(m_pSM->m_pAirplane, plane) << "the same aircraft";
+  EXPECT_EQ(plane->GetPosition(), SbVec3f(100, 0, float(FT2M * 500)));
+  EXPECT_EQ(plane->GetFlaps(), 0.0);
+  EXPECT_EQ(FCS()->GetLBrake(), 0.0);
+  EXPECT_EQ(m_pSM->m_pSimEngine->GetExec()->GetSimTime(), 0.0) << "the restart tick takes no step";
+  EXPECT_EQ(m_pSM->FrameCounter(), frames + 1) << "the frame counter runs on";
+  EXPECT_EQ(m_pSM->Camera()->position.getValue(), camera) << "and no camera placement or frame on that tick";
+  EXPECT_TRUE(m_pSM->IsRunning());
+  EXPECT_FALSE(m_pSM->IsInside());
+  EXPECT_EQ(vh->GetView(), 2);
+  EXPECT_FLOAT_EQ(vh->GetDistance(), 18.0f);
+  EXPECT_FALSE(vh->IsTracking());
+  EXPECT_FALSE(m_pSM->IsDay());
+  EXPECT_TRUE(m_pSM->IsHaze());
+  EXPECT_TRUE(m_pSM->m_pRunway->IsRunwayLightsOn());
+  EXPECT_TRUE(plane->GetLights());
+  EXPECT_EQ(m_pSM->Cockpit()->m_pPanel->Top(), 351);
+  // The engine sound stays as the throttle key left it; the new model is at full throttle.
+  auto* cessna = static_cast<TCessnaC172*>(plane);
+  EXPECT_EQ(cessna->GetAudibleEngine(), cessna->GetEngineSound(1));
+  float volume = -1;
+  cessna->GetAudibleEngine()->GetChannel()->GetVolume(&volume);
+  EXPECT_FLOAT_EQ(volume, 1.0f) << "outside, running";
 }

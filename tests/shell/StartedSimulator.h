@@ -3,7 +3,12 @@
 // with boxes and exits recorded.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QEvent>
+
 #include "TestSupport.h"
+#include "instruments/TCockpitC172.h"
+#include "platform/Application.h"
 #include "platform/System.h"
 #include "shell/TDlgStartup.h"
 #include "shell/TSceneManager.h"
@@ -15,18 +20,45 @@ inline void AnswerStartupDialog(bool start) {
   };
 }
 
+// Picks the dialog's list entry (0..3) before pressing Start.
+inline void AnswerStartupDialogWithQuality(int quality) {
+  TForm::s_OnModal = [quality](TForm* pForm) {
+    if (auto* pDlg = dynamic_cast<TDlgStartup*>(pForm)) {
+      pDlg->ComboBoxRunConfig->SetItemIndex(quality);
+      pDlg->ButtonStartClick();
+    }
+  };
+}
+
+// Starts a simulator for each test and takes it down afterwards, so that no
+// timer of one test ticks into the next.
 class TStartedSimulator : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { Start(); }
+  void TearDown() override {
+    Stop();
+    TForm::s_OnModal = nullptr;
+    SetProgramFolder("");
+  }
+  void Start(int quality = -1) {
     SetProgramFolder(BuiltProgramDir());
-    AnswerStartupDialog(true);
+    if (quality < 0) AnswerStartupDialog(true);
+    else AnswerStartupDialogWithQuality(quality);
     m_pSM = new TSceneManager;
     SceneManager = m_pSM;
     m_pSM->FormCreate();
   }
-  void TearDown() override {
-    TForm::s_OnModal = nullptr;
-    SetProgramFolder("");
+  // The shut-down of Escape releases the sound device, the aircraft and the
+  // cockpit (with its refresh timer); then the form goes.
+  void Stop() {
+    if (!m_pSM) return;
+    m_pSM->Timer().SetEnabled(false);
+    if (m_pSM->Cockpit()) m_pSM->Cockpit()->Timer().SetEnabled(false);
+    m_pSM->ShutDown();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (SceneManager == m_pSM) SceneManager = nullptr;
+    delete m_pSM;
+    m_pSM = nullptr;
   }
   TScopedSink m_Sink;
   TSceneManager* m_pSM = nullptr;

@@ -237,3 +237,83 @@ TEST_F(StartedSimulator, ViewPointTextThatIsNotANumberIsReportedAndNothingMoves)
   EXPECT_NE(m_Sink.Sink.Boxes[0].Text.find("abc"), std::string::npos);
   DlgVPoint->EditVpY->SetText("500");
 }
+
+// What each of the dialog's four entries starts with, read from the objects
+// after the whole start-up ran.
+#include <FGFDMExec.h>
+#include <Inventor/nodes/SoSwitch.h>
+
+#include "CommonCode/FModSoundManager.h"
+#include "Sceneries/TerrainGen/Terrains.h"
+#include "aircraft/JSBSimModel.h"
+#include "aircraft/TCessnaC172.h"
+#include "instruments/TMainPanelC172.h"
+#include "scenery/ATZ.h"
+#include "scenery/Balloons.h"
+#include "scenery/Runways.h"
+#include "scenery/Sky.h"
+#include "scenery/TPapi.h"
+#include "scenery/WindTurbines.h"
+#include "shell/TViewHandler.h"
+
+namespace {
+class StartupPerQuality : public TStartedSimulator {
+ protected:
+  void SetUp() override {}  // each case starts its own
+};
+bool Shown(SoSwitch* pSwitch) { return pSwitch->whichChild.getValue() != SO_SWITCH_NONE; }
+}  // namespace
+
+TEST_F(StartupPerQuality, FrameLightsViewOverlayPanelAndSound) {
+  struct Case { int entry; int cx, cy, divider; bool highLights; };
+  const Case cases[] = {{0, 512, 384, 4, false}, {1, 256, 192, 4, false}, {2, 512, 384, 4, false}, {3, 1024, 768, 2, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry);
+    Start(c.entry);
+    ASSERT_NE(m_pSM->Renderer(), nullptr);
+    EXPECT_EQ(m_pSM->Quality(), c.entry);
+    EXPECT_EQ(m_pSM->Renderer()->FrameSize().cx, c.cx);
+    EXPECT_EQ(m_pSM->Renderer()->FrameSize().cy, c.cy);
+    EXPECT_EQ(m_pSM->FrameDivider(), c.divider);
+    // Light groups: the PAPI always, the rest only at the highest quality.
+    TRunway* rwy = m_pSM->m_pRunway;
+    for (TPapi* p : rwy->GetPapis()) EXPECT_TRUE(p->IsOn());
+    EXPECT_EQ(rwy->IsRunwayLightsOn(), c.highLights);
+    EXPECT_EQ(rwy->IsCalvertOn(), c.highLights);
+    EXPECT_EQ(rwy->IsSFLOn(), c.highLights);
+    // Scenery after the pre-pass: the dome hidden, the rest shown, landmarks and grid hidden.
+    EXPECT_FALSE(Shown(m_pSM->m_pSky->GetDome()->GetSwitch()));
+    EXPECT_TRUE(Shown(m_pSM->m_pSky->GetCeiling()->GetSwitch()));
+    EXPECT_TRUE(Shown(m_pSM->m_pSky->GetClouds()->GetSwitch()));
+    EXPECT_TRUE(Shown(m_pSM->m_pATZ->GetSwitch()));
+    EXPECT_TRUE(Shown(rwy->GetSwitch()));
+    for (int i = 0; i < m_pSM->m_pTerrain->GetNumCells(); ++i)
+      ASSERT_TRUE(Shown(m_pSM->m_pTerrain->GetCell(i)->GetSwitch())) << "cell " << i;
+    EXPECT_FALSE(m_pSM->m_pBalloons->IsVisible());
+    EXPECT_FALSE(m_pSM->m_pWindPowerPlant->IsVisible());
+    EXPECT_FALSE(Shown(m_pSM->m_pGrid->GetSwitch()));
+    // The cockpit view: the panel half way up, the aircraft model hidden.
+    EXPECT_TRUE(m_pSM->IsRunning());
+    EXPECT_TRUE(m_pSM->IsInside());
+    EXPECT_TRUE(m_pSM->Cockpit()->Visible());
+    EXPECT_EQ(m_pSM->Cockpit()->m_pPanel->Top(), 111);
+    auto* plane = static_cast<TCessnaC172*>(m_pSM->m_pAirplane);
+    EXPECT_FALSE(Shown(plane->GetSwitch()));
+    EXPECT_TRUE(m_pSM->IsDay());
+    EXPECT_TRUE(m_pSM->IsShowText());
+    EXPECT_TRUE(m_pSM->Renderer()->ShowText());
+    // Throttle 0.75 on the first start: the loudest engine sound, at the cockpit's volume.
+    EXPECT_EQ(m_pSM->m_pSimEngine->GetExec()->GetPropertyValue("fcs/throttle-cmd-norm"), 0.75);
+    EXPECT_EQ(plane->GetAudibleEngine(), plane->GetEngineSound(3));
+    float volume = -1;
+    plane->GetAudibleEngine()->GetChannel()->GetVolume(&volume);
+    EXPECT_FLOAT_EQ(volume, 0.75f);
+    for (int i = 0; i < 3; ++i) {
+      plane->GetEngineSound(i)->GetChannel()->GetVolume(&volume);
+      EXPECT_EQ(volume, 0.0f) << "engine sound " << i;
+    }
+    EXPECT_EQ(m_pSM->Timer().Interval(), 8);
+    EXPECT_TRUE(m_pSM->Timer().Enabled());
+    Stop();
+  }
+}
