@@ -32,10 +32,15 @@ int main(int argc, char** argv) {
     r.SetText(0, TSceneManager::KeyHelpText);
     r.SetText(1, " 120.0 fps");
     r.Show();
-    for (int i = 0; i < 5; ++i) r.Render();
+    // The scene library's queues run before each frame, as the program's pump does.
+    for (int i = 0; i < 5; ++i) {
+      PumpCoinQueues();
+      r.Render();
+    }
     const int n = 100;
     auto t0 = Clock::now();
     for (int i = 0; i < n; ++i) {
+      PumpCoinQueues();
       r.Render();
       r.Repaint();
     }

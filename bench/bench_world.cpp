@@ -1,12 +1,15 @@
 // Prints the cost of the simulator's parts with the whole world built: one
 // flight-model step, one aircraft update, one instrument feed and one rendered
-// frame, from the cockpit and from outside, per render quality.
+// frame, from the cockpit and from outside, per render quality. The scene
+// library's queues run once per tick, as the program's 10 ms pump runs them
+// between its 8 ms ticks, so blinkers and switched lights are what it draws.
 #include <chrono>
 #include <cstdio>
 
 #include "aircraft/Aircrafts.h"
 #include "aircraft/JSBSimModel.h"
 #include "platform/Application.h"
+#include "platform/CoinSystem.h"
 #include "platform/Forms.h"
 #include "platform/System.h"
 #include "shell/TDlgStartup.h"
@@ -38,16 +41,24 @@ int main(int argc, char** argv) {
     sm->Timer().SetEnabled(false);
     const double startup = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
     std::printf("quality %d: start-up %.0f ms\n", quality, startup);
-    for (int i = 0; i < 20; ++i) sm->Tick(0.008);
+    auto tick = [&] {
+      PumpCoinQueues();
+      sm->Tick(0.008);
+    };
+    auto frame = [&] {
+      PumpCoinQueues();
+      sm->Renderer()->Render();
+    };
+    for (int i = 0; i < 20; ++i) tick();
     std::printf("  flight-model step  %7.3f ms\n", MsPer(1000, [&] { sm->m_pSimEngine->Run(); }));
     std::printf("  aircraft update    %7.3f ms\n", MsPer(1000, [&] { sm->m_pAirplane->Update(); }));
     std::printf("  instrument feed    %7.3f ms\n", MsPer(200, [&] { sm->m_pAirplane->UpdateInstruments(); }));
-    std::printf("  frame, cockpit     %7.3f ms\n", MsPer(40, [&] { sm->Renderer()->Render(); }));
+    std::printf("  frame, cockpit     %7.3f ms\n", MsPer(40, frame));
     sm->SetInside(false);
-    for (int i = 0; i < 8; ++i) sm->Tick(0.008);
-    std::printf("  frame, outside     %7.3f ms\n", MsPer(40, [&] { sm->Renderer()->Render(); }));
+    for (int i = 0; i < 8; ++i) tick();
+    std::printf("  frame, outside     %7.3f ms\n", MsPer(40, frame));
     std::printf("  tick, outside      %7.3f ms (frames every %d ticks)\n",
-                MsPer(200, [&] { sm->Tick(0.008); }), sm->FrameDivider());
+                MsPer(200, tick), sm->FrameDivider());
     sm->Hide();
   }
   return 0;

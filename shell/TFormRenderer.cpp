@@ -6,6 +6,7 @@
 #include <Inventor/nodes/SoSeparator.h>
 
 #include "platform/System.h"
+#include "shell/BenchStats.h"
 
 void ConvertRows(const unsigned char* pBuffer, int width, int height, int firstRow, int rows, TBitmap* pFrame) {
   const int rowBytes = width * 3;
@@ -109,8 +110,11 @@ bool TFormRenderer::Present(TBitmap* pFrame) {
   if (m_bStretch) hDC->StretchBlt(ClientRect(), *pFrame, src);
   else hDC->StretchBlt(src, *pFrame, src);
   Invalidate();
+  BenchFramePresented();
   return true;
 }
+
+void TFormRenderer::FormPaint() { BenchFramePainted(); }
 
 bool TFormRenderer::Render() {
   KX_ASSERT(m_pRenderer);

@@ -24,6 +24,7 @@ class TFormRenderer : public TForm {
 
   void FormCreate();
   void FormShow() override {}
+  void FormPaint() override;
   void SetBackgroundColor(const SbColor& color);
   SbColor BackgroundColor() const { return m_BkColor; }
   void SetText(int index, const std::string& text);

@@ -19,6 +19,7 @@
 #include "platform/FormExtras.h"
 #include "platform/Keys.h"
 #include "platform/System.h"
+#include "shell/BenchStats.h"
 #include "shell/TDlgAbout.h"
 #include "shell/TDlgStartup.h"
 #include "shell/TDlgVpoint.h"
@@ -101,6 +102,13 @@ bool TSceneManager::ValidateSystem() {
 }
 
 void TSceneManager::RunStartupDialog() {
+  if (BenchFromEnvironment()) {
+    m_nQuality = BenchQuality();
+    BenchStartPressed();
+    Initialize();
+    BenchStarted(this);
+    return;
+  }
   TDlgStartup* pStartup = new TDlgStartup(nullptr);
   KX_ASSERT(pStartup);
   if (pStartup->ShowModal() == mrOk) {
@@ -375,7 +383,9 @@ void TSceneManager::TimerTimer() {
   if (m_bRunning && m_pRenderer && m_pAirplane && m_pSimEngine) {
     SetFocus();
     g_dDeltaTime = ElapsedSeconds(m_nTickPrev, m_nTickNow);
+    BenchTickBegin();
     Tick(g_dDeltaTime);
+    BenchTickEnd(this);
   }
   m_nTickPrev = m_nTickNow;
 }

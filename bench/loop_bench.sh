@@ -1,0 +1,138 @@
+#!/usr/bin/env bash
+# The real loop's figures: runs the program itself for a number of seconds per
+# render quality, view, day or night (night with every light group on) and core
+# set, under Xvfb, and prints ticks and frames per second as the window got
+# them, the mean frame tick, a plain tick against a bare flight-model step
+# measured in the same run, and the time from Start to the first frame.
+#
+#   bench/loop_bench.sh <build-dir> [seconds per run, default 20]
+#
+# The all-core runs go one after another; the runs pinned to two cores
+# (taskset, LP_NUM_THREADS=2) go four at a time on cores 0-1, 2-3, 4-5 and 6-7,
+# each with its own X server pinned to its cores. LOOP_BENCH_SERIAL=1 runs the
+# pinned ones one at a time on cores 0-1 instead (slower). LOOP_BENCH_ONLY can
+# narrow the set: a pattern matched against "quality/view/time/cores", e.g.
+# LOOP_BENCH_ONLY='Medium/.*/2'.
+set -u
+build=${1:?usage: loop_bench.sh <build-dir> [seconds]}
+seconds=${2:-20}
+exe=$build/crv44
+[ -x "$exe" ] || { echo "no program at $exe" >&2; exit 1; }
+command -v Xvfb > /dev/null || { echo "Xvfb is needed (apt-get install xvfb)" >&2; exit 1; }
+warmup=${LOOP_BENCH_WARMUP:-3}
+ncpu=$(nproc)
+work=$(mktemp -d /tmp/loop_bench.XXXXXX)
+servers=()
+cleanup() {
+  for p in "${servers[@]}"; do kill "$p" 2> /dev/null; done
+  wait 2> /dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# Starts an X server (on the given cores, or all); its display number goes to $xdisp.
+start_x() {
+  local cores=$1 fifo=$work/xfd.$RANDOM pin=()
+  [ "$cores" = all ] || pin=(taskset -c "$cores")
+  mkfifo "$fifo"
+  "${pin[@]}" Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3> "$fifo" > /dev/null 2>&1 &
+  servers+=($!)
+  read -r xdisp < "$fifo"
+  rm -f "$fifo"
+}
+
+qname() { case $1 in 0) echo Default ;; 1) echo Poor ;; 2) echo Medium ;; 3) echo High ;; esac; }
+
+# run <display> <cores|all> <quality> <view> <night> <stats file>
+run() {
+  local display=$1 cores=$2 q=$3 view=$4 night=$5 out=$6 pin=() threads=()
+  if [ "$cores" != all ]; then
+    pin=(taskset -c "$cores")
+    threads=(LP_NUM_THREADS=2)
+  fi
+  env DISPLAY=":$display" QT_QPA_PLATFORM=xcb ALSOFT_DRIVERS=null "${threads[@]}" \
+    CRV44_BENCH_STATS="$out" CRV44_BENCH_QUALITY="$q" CRV44_BENCH_VIEW="$view" CRV44_BENCH_NIGHT="$night" \
+    CRV44_BENCH_SECONDS="$seconds" CRV44_BENCH_WARMUP="$warmup" \
+    timeout $((seconds + warmup + 60)) "${pin[@]}" "$exe" > "$out.log" 2>&1
+}
+
+configs=()
+for q in 1 2 0 3; do
+  for view in cockpit outside; do
+    for night in 0 1; do configs+=("$q $view $night"); done
+  done
+done
+wanted() {  # quality view night cores
+  local t; t="$(qname "$1")/$2/$([ "$3" = 1 ] && echo night || echo day)/$4"
+  [ -z "${LOOP_BENCH_ONLY:-}" ] || [[ "$t" =~ ${LOOP_BENCH_ONLY} ]]
+}
+
+t_begin=$(date +%s)
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
+
+# All cores, one run at a time.
+start_x all
+dall=$xdisp
+i=0
+for c in "${configs[@]}"; do
+  set -- $c
+  i=$((i + 1))
+  wanted "$1" "$2" "$3" all || continue
+  run "$dall" all "$1" "$2" "$3" "$work/all.$i"
+done
+
+# Two cores: four runs at a time on disjoint pairs, each with its own X server.
+if [ "${LOOP_BENCH_SERIAL:-0}" = 1 ] || [ "$ncpu" -lt 8 ]; then pairs=("0,1"); else pairs=("0,1" "2,3" "4,5" "6,7"); fi
+declare -A disp
+for p in "${pairs[@]}"; do
+  start_x "$p"
+  disp[$p]=$xdisp
+done
+i=0
+slot=0
+pids=()
+for c in "${configs[@]}"; do
+  set -- $c
+  i=$((i + 1))
+  wanted "$1" "$2" "$3" 2 || continue
+  p=${pairs[$slot]}
+  run "${disp[$p]}" "$p" "$1" "$2" "$3" "$work/two.$i" &
+  pids+=($!)
+  slot=$((slot + 1))
+  if [ "$slot" -ge "${#pairs[@]}" ]; then
+    wait "${pids[@]}"
+    pids=()
+    slot=0
+  fi
+done
+[ ${#pids[@]} -eq 0 ] || wait "${pids[@]}"
+t_end=$(date +%s)
+
+val() { sed -n "s/^$2=//p" "$1" 2> /dev/null; }
+printf '%-8s %-8s %-11s %-5s %8s %8s %9s %9s %8s %6s %8s\n' quality view time cores ticks/s frames/s frame-ms plain-us step-us ratio start-ms
+for set in all two; do
+  i=0
+  for c in "${configs[@]}"; do
+    set -- $c
+    i=$((i + 1))
+    f=$work/$set.$i
+    cores=$([ $set = all ] && echo "$ncpu" || echo 2)
+    [ -e "$f.log" ] || continue
+    tname=$([ "$3" = 1 ] && echo "night+all" || echo day)
+    if [ ! -s "$f" ]; then
+      printf '%-8s %-8s %-11s %-5s  failed: %s\n' "$(qname "$1")" "$2" "$tname" "$cores" \
+        "$(tail -1 "$f.log" 2> /dev/null)"
+      continue
+    fi
+    frame_ms=$(awk -v u="$(val "$f" frame_tick_mean_us)" 'BEGIN { printf "%.2f", u / 1000 }')
+    printf '%-8s %-8s %-11s %-5s %8s %8s %9s %9s %8s %6s %8s\n' "$(qname "$1")" "$2" "$tname" "$cores" \
+      "$(val "$f" ticks_per_s)" "$(val "$f" frames_per_s)" "$frame_ms" "$(val "$f" plain_tick_median_us)" \
+      "$(val "$f" fm_step_median_us)" "$(val "$f" plain_tick_ratio)" "$(val "$f" start_to_first_frame_ms)"
+  done
+done
+echo
+echo "build: $build; ${seconds} s per run after ${warmup} s from Start; 2-core runs ${#pairs[@]} at a time (cores ${pairs[*]})"
+echo "load average before: $load_before; after: $(cut -d' ' -f1-3 /proc/loadavg); wall $((t_end - t_begin)) s"
+echo "frame-ms: mean tick that rendered or presented a frame; plain-us: median tick without frame work;"
+echo "step-us: median bare flight-model step in the same process; ratio = plain-us / step-us"
