@@ -31,7 +31,7 @@ const TRect TMainPanelC172::PaintBoxIdent = Bounds(299, 614, 80, 25);
 
 static const TColor kPlainPanel = RGBColor(62, 64, 68);
 // The plain panel's face starts here, above the upper row of instruments.
-static const int kPlainGlareShield = 240;
+static const int kPlainGlareShield = 266;
 
 TMainPanelC172::TMainPanelC172(TForm* pOwner) : TForm(pOwner) {
   SetBorderStyle(bsNone);

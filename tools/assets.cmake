@@ -8,6 +8,9 @@ file(GLOB CRV44_ASSETGEN_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/
 add_custom_command(
   OUTPUT "${CRV44_ASSETS_DIR}/manifest.txt" "${CRV44_ASSETS_QRC}"
   COMMAND "${Python3_EXECUTABLE}" -B -m assetgen "${CRV44_ASSETS_DIR}"
+  # The generator leaves unchanged files alone; the outputs are touched so that the
+  # resource compiler, which reads the files the list names, runs again after it.
+  COMMAND "${CMAKE_COMMAND}" -E touch "${CRV44_ASSETS_DIR}/manifest.txt" "${CRV44_ASSETS_QRC}"
   WORKING_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"
   DEPENDS ${CRV44_ASSETGEN_SOURCES}
   COMMENT "Generating models, textures, gauges, sounds and pictures"

@@ -131,18 +131,31 @@ TEST_F(Panel, IdentPlateCarriesNoFrameAndShowsThePicture) {
     EXPECT_EQ(shown.pixelColor(p), PictureColour(p.x(), p.y())) << p.x() << "," << p.y();
 }
 
+// A blend of the see-through colour with the panel's own (greys, trim, text):
+// red and blue both well above green. The see-through mask keeps it, so it
+// shows as a pink fringe over the 3-D view.
+static bool NearFuchsia(TColor c) {
+  return c != clFuchsia && GetRValue(c) - GetGValue(c) > 32 && GetBValue(c) - GetGValue(c) > 32;
+}
+
 // Checks a panel picture: a windscreen of exact fuchsia above row 499, none
-// below it and none in any instrument box.
+// below it and none in any instrument box, and nothing near fuchsia anywhere.
 static void ExpectPanelPicture(const TBitmap& bmp) {
   ASSERT_EQ(bmp.Width(), 1024);
   ASSERT_EQ(bmp.Height(), 768);
-  int nWindscreen = 0;
+  int nWindscreen = 0, nNear = 0;
   for (int y = 0; y < 768; ++y)
-    for (int x = 0; x < 1024; ++x)
-      if (bmp.Pixel(x, y) == clFuchsia) {
+    for (int x = 0; x < 1024; ++x) {
+      const TColor c = bmp.Pixel(x, y);
+      if (c == clFuchsia) {
         ASSERT_LE(y, TMainPanelC172::WindscreenLastRow) << x << "," << y;
         ++nWindscreen;
       }
+      if (NearFuchsia(c) && nNear++ < 5)
+        ADD_FAILURE() << "near fuchsia at " << x << "," << y << ": " << GetRValue(c) << " " << GetGValue(c) << " "
+                      << GetBValue(c);
+    }
+  EXPECT_EQ(nNear, 0);
   EXPECT_GT(nWindscreen, 100000);
   std::vector<TRect> boxes(Boxes(), Boxes() + 9);
   boxes.push_back(TMainPanelC172::PaintBoxIdent);

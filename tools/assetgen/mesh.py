@@ -3,6 +3,7 @@
 A "turned" model is stored Y-up, because the loader turns it +90 degrees about X:
 the scene point (x, y, z) is written as (x, z, -y).
 """
+import contextlib
 import math
 
 
@@ -24,24 +25,68 @@ class Material:
 
 
 class Mesh:
+    """Faces wind counter-clockwise seen from outside; the scene lights them by that order alone."""
+
     def __init__(self):
         self.groups = []          # [material, points, faces, texture name, texcoords]
         self.index = {}
+        self.solids = []          # closed parts, each a list of (group, face) references
+        self._solid = None
 
     def _group(self, mat, tex=None):
         key = (id(mat), tex)
         if key not in self.index:
             self.index[key] = len(self.groups)
             self.groups.append([mat, [], [], tex, []])
-        return self.groups[self.index[key]]
+        return self.index[key]
+
+    @contextlib.contextmanager
+    def solid(self):
+        """Faces added inside make up one closed part; a nested call joins the outer part."""
+        if self._solid is not None:
+            yield
+            return
+        self._solid = []
+        try:
+            yield
+        finally:
+            if self._solid:
+                self.solids.append(self._solid)
+            self._solid = None
 
     def face(self, mat, pts, uv=None, tex=None):
-        g = self._group(mat, tex)
+        gi = self._group(mat, tex)
+        g = self.groups[gi]
         base = len(g[1])
         g[1].extend(pts)
         if tex:
             g[4].extend(uv)
         g[2].append(list(range(base, base + len(pts))))
+        if self._solid is not None:
+            self._solid.append((gi, len(g[2]) - 1))
+
+    def solid_faces(self):
+        """Each closed part as a list of its faces' points."""
+        for refs in self.solids:
+            yield [[self.groups[g][1][i] for i in self.groups[g][2][k]] for g, k in refs]
+
+    def add(self, other, place, paint=None):
+        """Copies another mesh's faces and closed parts, each point through place(p)."""
+        def copy(gi, k):
+            mat, pts, faces, tex, uvs = other.groups[gi]
+            f = faces[k]
+            self.face(paint(mat) if paint else mat, [place(pts[i]) for i in f],
+                      [uvs[i] for i in f] if tex else None, tex)
+        inside = set()
+        for refs in other.solids:
+            inside.update(refs)
+            with self.solid():
+                for gi, k in refs:
+                    copy(gi, k)
+        for gi, g in enumerate(other.groups):
+            for k in range(len(g[2])):
+                if (gi, k) not in inside:
+                    copy(gi, k)
 
     def quad_strip(self, mat, ring0, ring1, closed=True, uv0=None, uv1=None, tex=None):
         n = len(ring0)
@@ -53,18 +98,29 @@ class Mesh:
                 uv = [uv0[i], uv0[i + 1], uv1[i + 1], uv1[i]]
             self.face(mat, pts, uv, tex)
 
-    def loft(self, mat, rings, closed=True, caps=True):
-        for a, b in zip(rings, rings[1:]):
-            self.quad_strip(mat, a, b, closed)
-        if caps and closed:
-            self.face(mat, list(reversed(rings[0])))
-            self.face(mat, list(rings[-1]))
+    def loft(self, mat, rings, closed=True, caps=True, paint=None):
+        """Skin through rings that each turn counter-clockwise about the way the loft runs.
+
+        paint(k, i), when given, may name another material for face i between rings k and k + 1.
+        """
+        with contextlib.ExitStack() as part:
+            if caps and closed:
+                part.enter_context(self.solid())
+            n = len(rings[0])
+            for k, (a, b) in enumerate(zip(rings, rings[1:])):
+                for i in range(n if closed else n - 1):
+                    j = (i + 1) % n
+                    self.face((paint and paint(k, i)) or mat, [a[i], a[j], b[j], b[i]])
+            if caps and closed:
+                self.face(mat, list(reversed(rings[0])))
+                self.face(mat, list(rings[-1]))
 
     def box(self, mat, x0, x1, y0, y1, z0, z1):
         p = [(x0, y0, z0), (x1, y0, z0), (x1, y1, z0), (x0, y1, z0),
              (x0, y0, z1), (x1, y0, z1), (x1, y1, z1), (x0, y1, z1)]
-        for f in ((0, 3, 2, 1), (4, 5, 6, 7), (0, 1, 5, 4), (1, 2, 6, 5), (2, 3, 7, 6), (3, 0, 4, 7)):
-            self.face(mat, [p[i] for i in f])
+        with self.solid():
+            for f in ((0, 3, 2, 1), (4, 5, 6, 7), (0, 1, 5, 4), (1, 2, 6, 5), (2, 3, 7, 6), (3, 0, 4, 7)):
+                self.face(mat, [p[i] for i in f])
 
     def lathe(self, mat, profile, axis="z", centre=(0.0, 0.0, 0.0), seg=16, caps=True, tex=None, a0=0.0):
         """Surface of revolution: profile of (position along axis, radius)."""
@@ -84,16 +140,21 @@ class Mesh:
                 uv.append((i / seg, 1.0 - k / (len(profile) - 1.0)))
             rings.append(ring)
             uvs.append(uv)
-        for k in range(len(rings) - 1):
-            if tex:
-                self.quad_strip(mat, rings[k], rings[k + 1], closed=False, uv0=uvs[k], uv1=uvs[k + 1], tex=tex)
-            else:
-                self.quad_strip(mat, rings[k], rings[k + 1])
-        if caps and not tex:
-            if profile[0][1] > 1e-6:
-                self.face(mat, list(reversed(rings[0])))
-            if profile[-1][1] > 1e-6:
-                self.face(mat, list(rings[-1]))
+        # closed when each end is a point on the axis or gets its cap
+        shut = all(r <= 1e-6 or (caps and not tex) for r in (profile[0][1], profile[-1][1]))
+        with contextlib.ExitStack() as part:
+            if shut:
+                part.enter_context(self.solid())
+            for k in range(len(rings) - 1):
+                if tex:
+                    self.quad_strip(mat, rings[k], rings[k + 1], closed=False, uv0=uvs[k], uv1=uvs[k + 1], tex=tex)
+                else:
+                    self.quad_strip(mat, rings[k], rings[k + 1])
+            if caps and not tex:
+                if profile[0][1] > 1e-6:
+                    self.face(mat, list(reversed(rings[0])))
+                if profile[-1][1] > 1e-6:
+                    self.face(mat, list(rings[-1]))
 
     def cylinder(self, mat, p0, p1, r, seg=10, r1=None):
         """Closed cylinder (or cone frustum) between two points."""

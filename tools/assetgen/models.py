@@ -45,20 +45,40 @@ def wing_z(y):
     return 0.4338 + 0.0494 * (y - 1.96)
 
 
+def half_thickness(s):
+    """Half thickness of the four-digit section per chord and thickness, s from the leading edge."""
+    return 1.4845 * math.sqrt(s) - 0.63 * s - 1.758 * s * s + 1.4215 * s ** 3 - 0.5075 * s ** 4
+
+
 def airfoil(le_x, te_x, y, zc, n=10, thick=0.13):
-    """Closed section from the trailing edge over the top to the leading edge and back."""
+    """Closed section from the trailing edge under the bottom to the leading edge and back over the top.
+
+    It turns counter-clockwise about +Y, so sections lofted toward +Y face outward. Point 0 is
+    the trailing edge and n the leading edge; face i (from point i to i + 1) lies on the bottom
+    for i < n and on the top from n on, faces 0 and 2n - 1 meeting at the trailing edge.
+    """
+    chord = te_x - le_x
+    bottom, top = [], []
+    for i in range(n + 1):
+        s = (i / n) ** 2
+        th = thick * chord * half_thickness(s) / 2.0
+        top.append((le_x + s * chord, y, zc + th * 1.25 + 0.02 * chord * math.sin(math.pi * s)))
+        bottom.append((le_x + s * chord, y, zc - th * 0.7))
+    return [top[n]] + list(reversed(bottom[1:n])) + top[:n]
+
+
+def fin_section(le_x, te_x, z_le, z_te, n=8, ratio=0.1):
+    """Symmetric section of the fin or rudder, from the trailing edge over the right side to the
+    leading edge and back; it turns counter-clockwise about +Z, so lofts run upward.
+
+    The section may slope: z runs from z_le at the leading edge to z_te at the trailing edge.
+    """
     chord = te_x - le_x
     pts = []
-    for i in range(n + 1):
-        t = 1.0 - i / n
-        s = t * t
-        th = thick * chord * (1.4845 * math.sqrt(s) - 0.63 * s - 1.758 * s * s + 1.4215 * s ** 3 - 0.5075 * s ** 4) / 2.0
-        pts.append((le_x + s * chord, y, zc + th * 1.25 + 0.02 * chord * math.sin(math.pi * s)))
-    for i in range(1, n):
-        t = i / n
-        s = t * t
-        th = thick * chord * (1.4845 * math.sqrt(s) - 0.63 * s - 1.758 * s * s + 1.4215 * s ** 3 - 0.5075 * s ** 4) / 2.0
-        pts.append((le_x + s * chord, y, zc - th * 0.7))
+    for i in range(n, -n, -1):
+        s = (i / n) ** 2
+        y = 0.0 if i in (0, n) else math.copysign(ratio * chord * half_thickness(s), i)
+        pts.append((le_x + s * chord, y, z_le + (z_te - z_le) * s))
     return pts
 
 
@@ -82,41 +102,59 @@ FUSELAGE = [  # x, half width, bottom, top
     (5.25, 0.05, -0.10, 0.03)]
 
 
+# hinge line of the rudder: x at height z
+def rudder_hinge_x(z):
+    lo, hi = RUDDER_AXIS
+    return lo[0] + (hi[0] - lo[0]) * (z - lo[2]) / (hi[2] - lo[2])
+
+
+FIN_TOP = 1.22                 # the beacon's base sits on it, the rudder's top meets it
+FIN_TOP_LE = 4.86
+RUDDER_TIP = (5.665, 1.16)     # trailing top corner of the rudder, under the tail light
+BEACON = (5.03638, 1.28067)    # anti-collision light anchor (x, z)
+
+
 def c172_body():
     m = Mesh()
     rings = [fuselage_ring(*s) for s in FUSELAGE]
-    for k, (a, b) in enumerate(zip(rings, rings[1:])):
-        x0, x1 = a[0][0], b[0][0]
-        n = len(a)
-        for i in range(n):
-            j = (i + 1) % n
-            quad = [a[i], a[j], b[j], b[i]]
-            zc = sum(p[2] for p in quad) / 4
-            yc = sum(abs(p[1]) for p in quad) / 4
-            mat = WHITE
-            if -1.2 <= x0 and x1 <= -0.55 and zc > 0.12:
-                mat = GLASS          # windscreen
-            elif -0.45 <= x0 and x1 <= 0.45 and 0.02 < zc < 0.36 and yc > 0.4:
-                mat = GLASS          # doors
-            elif 0.55 <= x0 and x1 <= 1.25 and 0.05 < zc < 0.34 and yc > 0.38:
-                mat = GLASS          # rear side windows
-            elif x0 >= 0.55 and x1 <= 4.5 and abs(zc + 0.05) < 0.06:
-                mat = STRIPE         # cheat line
-            m.face(mat, quad)
-    m.face(WHITE, list(reversed(rings[0])))
-    m.face(WHITE, list(rings[-1]))
-    # wing: inboard panel with the flap cut-out, outboard panels ahead of the ailerons
+    with m.solid():
+        for k, (a, b) in enumerate(zip(rings, rings[1:])):
+            x0, x1 = a[0][0], b[0][0]
+            n = len(a)
+            for i in range(n):
+                j = (i + 1) % n
+                quad = [a[i], a[j], b[j], b[i]]
+                zc = sum(p[2] for p in quad) / 4
+                yc = sum(abs(p[1]) for p in quad) / 4
+                mat = WHITE
+                if -1.2 <= x0 and x1 <= -0.55 and zc > 0.12:
+                    mat = GLASS          # windscreen
+                elif -0.45 <= x0 and x1 <= 0.45 and 0.02 < zc < 0.36 and yc > 0.4:
+                    mat = GLASS          # doors
+                elif 0.55 <= x0 and x1 <= 1.25 and 0.05 < zc < 0.34 and yc > 0.38:
+                    mat = GLASS          # rear side windows
+                elif x0 >= 0.55 and x1 <= 4.5 and abs(zc + 0.05) < 0.06:
+                    mat = STRIPE         # cheat line
+                m.face(mat, quad)
+        m.face(WHITE, list(reversed(rings[0])))
+        m.face(WHITE, list(rings[-1]))
+    # wing, one closed part from tip to tip: inboard panels with the flap cut-out, outboard
+    # panels ahead of the ailerons; a band of livery near each tip's leading edge
+    n = 10
+    tip_band = set(range(n, n + 6))
+    with m.solid():
+        for s in (-1, 1):
+            def side(secs):
+                return secs if s > 0 else list(reversed(secs))
+            stations = [(0.0, -0.55, 0.74), (1.96, -0.55, 1.0)]
+            m.loft(WHITE, side([airfoil(le, te, s * y, wing_z(y), n) for y, le, te in stations]), caps=False)
+            outer = [(1.96, -0.55, 1.0), (4.61, -0.50, 0.51), (4.78, -0.40, 0.40)]
+            tip_segment = 1 if s > 0 else 0
+            m.loft(WHITE, side([airfoil(le, te, s * y, wing_z(y), n) for y, le, te in outer]), caps=False,
+                   paint=lambda k, i: STRIPE if k == tip_segment and i in tip_band else None)
+            tip = airfoil(-0.40, 0.40, s * 4.78, wing_z(4.78), n)
+            m.face(WHITE, side(tip))
     for s in (-1, 1):
-        stations = [(0.0, -0.55, 0.74), (1.96, -0.55, 1.0)]
-        secs = [airfoil(le, te, s * y, wing_z(y)) for y, le, te in stations]
-        m.loft(WHITE, secs if s > 0 else list(reversed(secs)), caps=False)
-        outer = [(1.96, -0.55, 1.0), (4.61, -0.50, 0.51), (4.78, -0.40, 0.40)]
-        secs = [airfoil(le, te, s * y, wing_z(y)) for y, le, te in outer]
-        m.loft(WHITE, secs if s > 0 else list(reversed(secs)), caps=False)
-        tip = airfoil(-0.40, 0.40, s * 4.78, wing_z(4.78))
-        m.face(WHITE, tip if s > 0 else list(reversed(tip)))
-        m.face(STRIPE, [(-0.46, s * 4.70, wing_z(4.7) + 0.02), (-0.38, s * 4.83, wing_z(4.8) + 0.02),
-                        (-0.10, s * 4.83, wing_z(4.8) + 0.02), (-0.10, s * 4.70, wing_z(4.7) + 0.02)])
         # strut from the lower fuselage to the wing
         m.cylinder(METAL, (-0.15, s * 0.56, -0.45), (-0.05, s * 2.55, wing_z(2.55) - 0.05), 0.035, seg=6)
         # main gear leg and wheel
@@ -135,16 +173,15 @@ def c172_body():
             axis="y", centre=(-1.80, 0, -1.27), seg=12, caps=False)
     m.lathe(WHITE, [(-0.09, 0.0), (-0.09, 0.12), (0.0, 0.22), (0.09, 0.12), (0.09, 0.0)],
             axis="y", centre=(-1.80, 0, -1.25), seg=10, caps=False)
-    # fin ahead of the rudder hinge line
-    lo, hi = RUDDER_AXIS
-    fin = [airfoil(3.90, lo[0], 0.0, 0.0, thick=0.1), airfoil(4.85, hi[0], 0.0, 0.0, thick=0.1)]
-    fin_pts = []
-    for sec, z in zip(fin, (0.05, hi[2])):
-        fin_pts.append([(x, dz * 3.0, z) for x, _, dz in sec])
-    m.loft(WHITE, fin_pts)
-    m.box(STRIPE, 4.86, 5.12, -0.03, 0.03, 1.18, 1.30)   # beacon base
-    # dorsal fin fillet and exhaust, antenna
-    m.face(WHITE, [(3.2, 0, 0.17), (3.95, 0, 0.5), (3.95, 0, 0.09)])
+    # fin ahead of the rudder hinge line, up to the beacon; its root runs forward low along the
+    # top of the tail cone as the dorsal fillet and rises into the swept leading edge
+    fin = [fin_section(3.0, rudder_hinge_x(0.02), 0.19, 0.02, ratio=0.05),
+           fin_section(4.10, rudder_hinge_x(0.32), 0.32, 0.32),
+           fin_section(FIN_TOP_LE, rudder_hinge_x(FIN_TOP), FIN_TOP, FIN_TOP)]
+    m.loft(WHITE, fin)
+    bx, bz = BEACON
+    m.box(STRIPE, bx - 0.065, bx + 0.065, -0.025, 0.025, FIN_TOP - 0.02, bz)   # beacon base
+    # exhaust, antenna
     m.cylinder(METAL, (-1.3, 0.2, -0.55), (-1.15, 0.2, -0.68), 0.03, seg=6)
     m.cylinder(DARK, (0.6, 0, 0.5), (0.7, 0, 0.85), 0.01, seg=4)
     return m
@@ -176,36 +213,33 @@ def c172_flaps():
 
 
 def c172_elevator():
+    """Both halves about the hinge; the faces next to the trailing edge carry the livery."""
     m = Mesh()
+    n = 8
     for s in (-1, 1):
         secs = []
         for y, chord in ((0.06, 0.50), (1.70, 0.40)):
-            sec = airfoil(ELEVATOR[0] - 0.01, ELEVATOR[0] + chord, s * y, ELEVATOR[2] + 0.01 * y, n=4, thick=0.15)
+            sec = airfoil(ELEVATOR[0] - 0.01, ELEVATOR[0] + chord, s * y, ELEVATOR[2] + 0.01 * y, n=n, thick=0.15)
             secs.append([sub(q, ELEVATOR) for q in sec])
-        m.loft(WHITE, secs if s > 0 else list(reversed(secs)))
-    m.box(STRIPE, 5.2 - ELEVATOR[0], 5.34 - ELEVATOR[0], -1.70, 1.70, -0.01, 0.01)
+        m.loft(WHITE, secs if s > 0 else list(reversed(secs)),
+               paint=lambda k, i: STRIPE if i in (0, 2 * n - 1) else None)
     return m
 
 
 def c172_rudder():
+    """The rudder about its hinge point, from below the tail cone up to the fin's top, its
+    trailing top corner under the tail light; two bands of livery across it."""
     m = Mesh()
-    lo, hi = RUDDER_AXIS
+    lo = RUDDER_AXIS[0]
+    bottom = fin_section(lo[0] - 0.01, lo[0] + 0.45, lo[2], lo[2], ratio=0.09)
+    x_top = rudder_hinge_x(FIN_TOP)
+    top = fin_section(x_top - 0.01, RUDDER_TIP[0], FIN_TOP, RUDDER_TIP[1], ratio=0.09)
+    heights = [lo[2], 0.55, 0.63, 0.75, 0.83, FIN_TOP]
     rings = []
-    for p, chord in ((lo, 0.45), (hi, 0.35)):
-        sec = airfoil(p[0] - 0.01, p[0] + chord, 0.0, 0.0, n=4, thick=0.18)
-        rings.append([sub((x, dz * 3.0, p[2]), RUDDER) for x, _, dz in sec])
-    m.loft(WHITE, rings)
-    # stripes on the rudder
-    for z0 in (0.55, 0.75):
-        pts = []
-        for zz in (z0, z0 + 0.08):
-            t = (zz - lo[2]) / (hi[2] - lo[2])
-            x = lo[0] + (hi[0] - lo[0]) * t
-            pts.append((x, zz))
-        for y in (-0.026, 0.026):
-            quad = [(pts[0][0] + 0.05, y, pts[0][1]), (pts[0][0] + 0.38, y, pts[0][1]),
-                    (pts[1][0] + 0.38, y, pts[1][1]), (pts[1][0] + 0.05, y, pts[1][1])]
-            m.face(NAVY, [sub(q, RUDDER) for q in quad])
+    for z in heights:
+        t = (z - lo[2]) / (FIN_TOP - lo[2])
+        rings.append([sub(lerp(p, q, t), RUDDER) for p, q in zip(bottom, top)])
+    m.loft(WHITE, rings, paint=lambda k, i: NAVY if k in (1, 3) else None)
     return m
 
 
@@ -215,9 +249,10 @@ def c172_propeller():
     x = -2.36
     m.lathe(SPINNER, [(-0.22, 0.0), (-0.16, 0.07), (-0.06, 0.13), (0.06, 0.15)], axis="x",
             centre=(x, 0, 0), seg=12)
+    stations = ((0.10, 0.12, 40.0), (0.45, 0.14, 24.0), (0.80, 0.10, 14.0), (0.84, 0.088, 13.2), (0.90, 0.07, 12.0))
     for s in (-1, 1):
         secs = []
-        for r, chord, twist in ((0.10, 0.12, 40.0), (0.45, 0.14, 24.0), (0.80, 0.10, 14.0), (0.90, 0.07, 12.0)):
+        for r, chord, twist in stations:
             a = math.radians(twist)
             pts = []
             for u, v in ((-0.5, 0.0), (-0.1, 0.012), (0.5, 0.0), (-0.1, -0.006)):
@@ -226,9 +261,8 @@ def c172_propeller():
                 yy = s * (cx * math.cos(a) - cy * math.sin(a))
                 pts.append((xx, yy, s * r))
             secs.append(pts)
-        m.loft(PROP, secs)
-        tip = secs[-1]
-        m.face(PROPTIP, tip)
+        # painted tips
+        m.loft(PROP, secs, paint=lambda k, i: PROPTIP if k == len(stations) - 2 else None)
     return m
 
 
@@ -326,12 +360,13 @@ def turbine_blades():
             return (r * ca - z * sa, y, r * sa + z * ca)
         front = [rot(p) for p in blade]
         rear = [rot(p) for p in back]
-        m.face(paint, front)
-        m.face(paint, list(reversed(rear)))
-        n = len(front)
-        for i in range(n):
-            j = (i + 1) % n
-            m.face(paint, [front[j], front[i], rear[i], rear[j]])
+        with m.solid():
+            m.face(paint, front)
+            m.face(paint, list(reversed(rear)))
+            n = len(front)
+            for i in range(n):
+                j = (i + 1) % n
+                m.face(paint, [front[j], front[i], rear[i], rear[j]])
     return m
 
 
@@ -427,26 +462,21 @@ def aerodrome_water():
 
 def parked_aircraft():
     m = Mesh()
-    body = c172_body()
     spots = [(-210.0, 150.0, 180.0), (-185.0, 150.0, 180.0), (-160.0, 150.0, 180.0), (-120.0, 155.0, 200.0),
              (-60.0, 150.0, 170.0)]
     liveries = [STRIPE, NAVY, Material((30, 120, 60)), STRIPE, NAVY]
     gear = 1.46
+    parts = [(c172_body(), (0, 0, 0)), (c172_aileron(-1), L_AILERON), (c172_aileron(1), R_AILERON),
+             (c172_flaps(), FLAPS), (c172_elevator(), ELEVATOR), (c172_rudder(), RUDDER),
+             (c172_propeller(), (0, 0, 0))]
     for (px, py, hdg), liv in zip(spots, liveries):
         a = math.radians(hdg)
         ca, sa = math.cos(a), math.sin(a)
-        parts = [(body, (0, 0, 0)), (c172_aileron(-1), L_AILERON), (c172_aileron(1), R_AILERON),
-                 (c172_flaps(), FLAPS), (c172_elevator(), ELEVATOR), (c172_rudder(), RUDDER),
-                 (c172_propeller(), (0, 0, 0))]
         for mesh, off in parts:
-            for mat, pts, faces, tex, uvs in mesh.groups:
-                mm = liv if mat is STRIPE else mat
-                for f in faces:
-                    poly = []
-                    for i in f:
-                        x, y, z = (pts[i][k] + off[k] for k in range(3))
-                        poly.append((px + x * ca - y * sa, py + x * sa + y * ca, 0.45 + gear + z))
-                    m.face(mm, poly)
+            def place(p, off=off):
+                x, y, z = (p[k] + off[k] for k in range(3))
+                return (px + x * ca - y * sa, py + x * sa + y * ca, 0.45 + gear + z)
+            m.add(mesh, place, paint=lambda mat, liv=liv: liv if mat is STRIPE else mat)
     return m
 
 

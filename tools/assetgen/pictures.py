@@ -22,14 +22,34 @@ WINDSCREEN_LAST_ROW = 498
 
 
 def glare_top(x):
-    """Upper edge of the glare shield across the panel."""
-    return 238.0 + 0.00012 * (x - 505.0) ** 2
+    """Upper edge of the glare shield: level just above the instruments, so that at the default
+    panel height the horizon in level flight shows over it, and rounding down at the ends."""
+    d = max(0.0, abs(x - 510.0) - 305.0)
+    return 266.0 + 0.0083 * d * d
+
+
+def snap_see_through(cv):
+    """Makes the picture two-valued at the windscreen's edges: a pixel less than half covered
+    becomes the exact see-through colour, any other fully the colour drawn on it, so no blend of
+    the two is left for the see-through mask to keep."""
+    fr, fg, fb = (c / 255.0 for c in FUCHSIA)
+    for i, a in enumerate(cv.a):
+        if a >= 1.0:
+            continue
+        if a < 0.5:
+            cv.r[i], cv.g[i], cv.b[i] = fr, fg, fb
+        else:
+            cv.r[i] /= a
+            cv.g[i] /= a
+            cv.b[i] /= a
+        cv.a[i] = 1.0
 
 
 def panel():
     w, h = 1024, 768
-    cv = Canvas(w, h, fill=PANEL)
-    cv.fill_rect(0, 0, w, WINDSCREEN_LAST_ROW + 1, FUCHSIA)
+    # drawn over nothing: what stays uncovered above the panel becomes the see-through windscreen
+    cv = Canvas(w, h)
+    cv.fill_rect(0, WINDSCREEN_LAST_ROW + 1, w, h, PANEL)
     # cabin roof and the wing root above the windscreen
     cv.polygon([(0, 0), (w, 0), (w, 34), (760, 40), (512, 42), (264, 40), (0, 34)], TRIM)
     cv.polygon([(0, 30), (264, 36), (512, 38), (760, 36), (w, 30), (w, 40), (512, 48), (0, 40)], TRIM_DARK)
@@ -45,10 +65,10 @@ def panel():
     cv.rect(cx + cw / 2 - 5, 40, cx + cw / 2 + 5, cy + 2, TRIM_DARK)
     cv.rect(cx - 8, cy - 8, cx + cw + 8, cy + ch + 8, (52, 52, 55), radius=6)
     # glare shield and panel face
-    pts = [(x, glare_top(x)) for x in range(160, 861, 20)]
-    cv.polygon([(150, 499), (150, 300)] + pts + [(870, 300), (870, 499)], PANEL_DARK)
-    pts2 = [(x, glare_top(x) + 22) for x in range(176, 845, 20)]
-    cv.polygon([(168, 499), (168, 320)] + pts2 + [(852, 320), (852, 499)], PANEL)
+    pts = [(x, glare_top(x)) for x in range(150, 871, 10)]
+    cv.polygon([(150, 499)] + pts + [(870, 499)], PANEL_DARK)
+    pts2 = [(x, glare_top(x) + 5) for x in range(168, 853, 10)]
+    cv.polygon([(168, 499)] + pts2 + [(852, 499)], PANEL)
     cv.fill_rect(150, 499, 870, h, PANEL)
     cv.fill_rect(0, 499, 150, h, TRIM)
     cv.fill_rect(870, 499, w, h, TRIM)
@@ -104,6 +124,7 @@ def panel():
             cv.rect(yx + s * 70 - 14, 640, yx + s * 70 + 14, 712, (22, 22, 24), radius=12)
         cv.disc(yx, 701, 12, (120, 30, 30))
     cv.fill_rect(0, 740, w, h, (30, 30, 32))
+    snap_see_through(cv)
     return cv
 
 
