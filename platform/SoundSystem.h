@@ -177,6 +177,7 @@ class TSoundSystem {
   std::string GetOutputName() const;
   bool IsSilent() const;
   int GetMixFrequency() const;
+  // The settings as last set; -1 for one never set.
   int GetSoftwareChannels() const { return m_nSoftwareChannels; }
   int GetOutput() const { return m_nOutput; }
   int GetDriver() const { return m_nDriver; }
@@ -198,10 +199,11 @@ class TSoundSystem {
   mutable bool m_bEnumerated = false;
   mutable std::vector<std::string> m_OutputNames;
   mutable std::vector<std::string> m_RecordNames;
-  int m_nSoftwareChannels = 32;
+  // -1 until set, so that a set-up call left out shows (driver -1 opens the default device).
+  int m_nSoftwareChannels = -1;
   int m_nOutput = FMOD_OUTPUTTYPE_AUTODETECT;
-  int m_nDriver = 0;
-  int m_nRecordDriver = 0;
+  int m_nDriver = -1;
+  int m_nRecordDriver = -1;
   int m_nMaxChannels = 0;
   bool m_bInitialised = false;
   float m_DopplerScale = 1.0f;

@@ -197,6 +197,54 @@ TEST_F(SoundTest, LoudnessFallsWithTheInverseDistanceRolloff) {
   EXPECT_NEAR(0.5, farLevel.Right / nearLevel.Right, 0.03);
 }
 
+// The pitch heard, from the rising zero crossings of the left channel over
+// half a second of loopback mix, once the mixer has settled.
+double PitchHeard(TSoundSystem* pSystem) {
+  const int frames = kRate / 2;
+  std::vector<float> buf(2 * frames);
+  EXPECT_EQ(FMOD_OK, pSystem->RenderLoopback(buf.data(), 4096));
+  EXPECT_EQ(FMOD_OK, pSystem->RenderLoopback(buf.data(), frames));
+  double first = -1, last = -1;
+  int crossings = 0;
+  for (int i = 1; i < frames; ++i) {
+    const float a = buf[2 * (i - 1)] + buf[2 * i - 1], b = buf[2 * i] + buf[2 * i + 1];
+    if (a < 0 && b >= 0) {
+      const double t = i - 1 + a / (a - b);  // between the two samples
+      if (first < 0) first = t;
+      else ++crossings;
+      last = t;
+    }
+  }
+  return crossings > 0 ? crossings * kRate / (last - first) : 0.0;
+}
+
+// A moving source is heard higher when it comes closer and lower when it goes
+// away, by the manager's Doppler factor 2: f' = f c / (c - 2 v), c = 343.3 m/s.
+TEST_F(SoundTest, MovingSourceIsHeardWithTheDopplerShift) {
+  std::unique_ptr<TFModListener> pListener(m_pSM->CreateListener());
+  TFModSoundSource* p = Playing3D();
+  const double c = 343.3;
+  struct {
+    const char* what;
+    SbVec3f at, velocity;
+    double v;  // speed toward the listener
+  } cases[] = {
+      {"still", SbVec3f(0, 50, 0), SbVec3f(0, 0, 0), 0},
+      {"coming closer ahead", SbVec3f(0, 50, 0), SbVec3f(0, -20, 0), 20},
+      {"going away ahead", SbVec3f(0, 50, 0), SbVec3f(0, 20, 0), -20},
+      // Along X the layer mirrors the position: the velocity must be mirrored alike.
+      {"coming closer from the side", SbVec3f(50, 0, 0), SbVec3f(-30, 0, 0), 30},
+      {"going away to the side", SbVec3f(-50, 0, 0), SbVec3f(-30, 0, 0), -30},
+      {"passing across", SbVec3f(0, 50, 0), SbVec3f(25, 0, 0), 0},
+  };
+  for (auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    p->SetPosition(k.at);
+    p->SetVelocity(k.velocity);
+    EXPECT_NEAR(PitchHeard(System()), 440.0 * c / (c - 2.0 * k.v), 2.0);
+  }
+}
+
 TEST_F(SoundTest, ListenerStartsAtOriginFacingYWithZUp) {
   std::unique_ptr<TFModListener> pListener(m_pSM->CreateListener());
   EXPECT_EQ(SbVec3f(0, 0, 0), pListener->GetPosition());
