@@ -234,5 +234,7 @@ void TBillboard::FaceTo(SbVec3f target, bool bUpright) {
   if (bUpright) v[2] = 0.0f;
   const SbRotation turn(m_XfCache.dir, v);
   // The cached world orientation turned in world space, seen from the frame above the transform.
-  m_XfCache.pXf->rotation = m_XfCache.R1 * turn * m_XfCache.R2inv;
+  const SbRotation rotation = m_XfCache.R1 * turn * m_XfCache.R2inv;
+  // A viewer that has not moved changes nothing, and nothing above is told.
+  if (!(m_XfCache.pXf->rotation.getValue() == rotation)) m_XfCache.pXf->rotation = rotation;
 }

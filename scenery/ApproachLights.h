@@ -1,6 +1,7 @@
 #pragma once
 // What the approach light assemblies share: omnidirectional white lights under
-// one separator with its own bright environment, placed and switched as one.
+// one separator with its own bright environment, placed and switched as one by
+// a switch above it, so an assembly that is off costs a frame nothing.
 #include <Inventor/SbVec2f.h>
 #include <Inventor/SbVec3f.h>
 
@@ -11,6 +12,7 @@ class SoEnvironment;
 class SoGroup;
 class SoNode;
 class SoSeparator;
+class SoSwitch;
 class SoTransform;
 class TFixedLight;
 
@@ -25,6 +27,7 @@ class TApproachLights {
   void Update(const SbVec3f& viewer);
 
   const TVecPtrFixedLights& GetLights() const { return m_Lights; }
+  SoSwitch* GetSwitch() const { return m_pSwitch; }
   SoSeparator* GetRoot() const { return m_pRoot; }
   SoTransform* GetTransform() const { return m_pXf; }
 
@@ -33,10 +36,11 @@ class TApproachLights {
 
   // Local +X runs away from the runway; heading in radians about +Z.
   void BuildFrame(SoGroup* pRoot, SbVec3f position, float heading);
-  // Hidden until switched on.
+  // Lit: the assembly's switch shows or hides it.
   void AddLight(SoGroup* parent, const SbVec3f& at, const SbVec2f& size);
 
   bool m_bOn;
+  SoSwitch* m_pSwitch;
   SoSeparator* m_pRoot;
   SoTransform* m_pXf;
   SoEnvironment* m_pEnv;

@@ -2,6 +2,7 @@
 
 #include <Inventor/SbViewportRegion.h>
 #include <Inventor/nodes/SoSeparator.h>
+#include <Inventor/nodes/SoSwitch.h>
 #include <Inventor/nodes/SoTransform.h>
 
 #include "platform/System.h"
@@ -10,7 +11,7 @@
 
 TLightBar::TLightBar(SoGroup* root, SbVec3f position, float heading, SbVec2f size, int count, float spacing,
                      int type)
-    : m_bOn(false), m_pXf(nullptr), m_pRoot(nullptr) {
+    : m_bOn(false), m_pSwitch(nullptr), m_pXf(nullptr), m_pRoot(nullptr) {
   Build(root, position, heading, size, count, spacing, type);
 }
 
@@ -18,18 +19,20 @@ void TLightBar::Build(SoGroup* root, SbVec3f position, float heading, SbVec2f si
                       int type) {
   SoGroup* pRoot = root;
   KX_ASSERT(pRoot);
-  m_pRoot = AddSeparator(pRoot);
+  m_pSwitch = AddSwitch(pRoot);
+  m_pRoot = AddSeparator(m_pSwitch);
   m_pXf = AddPlacement(m_pRoot, position, heading);
   for (int i = 0; i < count; ++i) {
     TFixedLight* pLight = new TFixedLight(m_pRoot, SbVec3f(float(i) * spacing, 0.0f, 0.0f), size, type);
     KX_ASSERT(pLight);
+    pLight->SwitchOn(true);
     m_Lights.push_back(pLight);
   }
 }
 
 void TLightBar::SwitchOn(bool on) {
   m_bOn = on;
-  for (TFixedLight* pLight : m_Lights) pLight->SwitchOn(on);
+  if (IsSwitchShown(m_pSwitch) != on) ShowSwitch(m_pSwitch, on);
 }
 
 // Omnidirectional lights never turn.
@@ -39,7 +42,7 @@ void TLightBar::Update(const SbVec3f&) {}
 
 TTwinLightBar::TTwinLightBar(SoGroup* root, SbVec3f position, float heading, SbVec2f size, int count,
                              float spacing, int type0, int type1)
-    : m_bOn(false), m_pXf(nullptr), m_pRoot(nullptr) {
+    : m_bOn(false), m_pSwitch(nullptr), m_pXf(nullptr), m_pRoot(nullptr) {
   Build(root, position, heading, size, count, spacing, type0, type1);
 }
 
@@ -47,7 +50,8 @@ void TTwinLightBar::Build(SoGroup* root, SbVec3f position, float heading, SbVec2
                           float spacing, int type0, int type1) {
   SoGroup* pRoot = root;
   KX_ASSERT(pRoot);
-  m_pRoot = AddSeparator(pRoot);
+  m_pSwitch = AddSwitch(pRoot);
+  m_pRoot = AddSeparator(m_pSwitch);
   m_pXf = AddPlacement(m_pRoot, position, heading);
   for (int i = 0; i < count; ++i) {
     TStaticTwinLight* pLight =
@@ -59,7 +63,7 @@ void TTwinLightBar::Build(SoGroup* root, SbVec3f position, float heading, SbVec2
 
 void TTwinLightBar::SwitchOn(bool on) {
   m_bOn = on;
-  for (TStaticTwinLight* pLight : m_Lights) pLight->SwitchOn(on);
+  if (IsSwitchShown(m_pSwitch) != on) ShowSwitch(m_pSwitch, on);
 }
 
 void TTwinLightBar::UpdateXfCache(const SbViewportRegion& viewport, SoNode* root) {

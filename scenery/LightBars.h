@@ -10,6 +10,7 @@ class SbViewportRegion;
 class SoGroup;
 class SoNode;
 class SoSeparator;
+class SoSwitch;
 class SoTransform;
 class TFixedLight;
 class TStaticTwinLight;
@@ -17,7 +18,8 @@ class TStaticTwinLight;
 typedef std::vector<TFixedLight*> TVecPtrFixedLights;
 typedef std::vector<TStaticTwinLight*> TVecPtrStaticTwinLights;
 
-// Omnidirectional lights: nothing to do per frame.
+// Omnidirectional lights: nothing to do per frame. Each row hangs under its
+// own switch, so a row that is off costs a frame nothing.
 class TLightBar {
  public:
   // heading in radians about +Z; spacing in metres; hidden until switched on.
@@ -29,6 +31,8 @@ class TLightBar {
   void Update(const SbVec3f& viewer);
 
   const TVecPtrFixedLights& GetLights() const { return m_Lights; }
+  // Shows the whole row or nothing; the lights themselves stay on.
+  SoSwitch* GetSwitch() const { return m_pSwitch; }
   SoSeparator* GetRoot() const { return m_pRoot; }
   SoTransform* GetTransform() const { return m_pXf; }
 
@@ -37,6 +41,7 @@ class TLightBar {
              float spacing, int type);
 
   bool m_bOn;
+  SoSwitch* m_pSwitch;
   SoTransform* m_pXf;
   SoSeparator* m_pRoot;
   TVecPtrFixedLights m_Lights;
@@ -55,6 +60,8 @@ class TTwinLightBar {
   bool IsOn() const { return m_bOn; }
 
   const TVecPtrStaticTwinLights& GetLights() const { return m_Lights; }
+  // Shows the whole row or nothing; the lights themselves stay on.
+  SoSwitch* GetSwitch() const { return m_pSwitch; }
   SoSeparator* GetRoot() const { return m_pRoot; }
   SoTransform* GetTransform() const { return m_pXf; }
 
@@ -63,6 +70,7 @@ class TTwinLightBar {
              float spacing, int type0, int type1);
 
   bool m_bOn;
+  SoSwitch* m_pSwitch;
   SoTransform* m_pXf;
   SoSeparator* m_pRoot;
   TVecPtrStaticTwinLights m_Lights;

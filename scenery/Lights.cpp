@@ -52,6 +52,7 @@ TLight::TLight(SoGroup* root, SbVec3f position, SbVec2f size, int type) { Build(
 void TLight::Build(SoGroup* root, SbVec3f position, SbVec2f size, int type) {
   SoGroup* pRoot = root;
   KX_ASSERT(pRoot);
+  m_pSwitch = nullptr;
   m_pBlinker = nullptr;
   m_pLOD = nullptr;
   m_pBBhi = nullptr;
@@ -62,15 +63,14 @@ void TLight::Build(SoGroup* root, SbVec3f position, SbVec2f size, int type) {
   SoTexture2* pTexture = LightTexture(type);
   KX_ASSERT(pTexture);
 
-  m_pBlinker = new SoBlinker;
-  KX_ASSERT(m_pBlinker);
-  m_pBlinker->on = FALSE;
-  m_pBlinker->whichChild = SO_SWITCH_ALL;
+  m_pSwitch = new SoSwitch;
+  KX_ASSERT(m_pSwitch);
+  m_pSwitch->whichChild = STEADY;
 
   m_pLOD = new SoLevelOfDetail;
   KX_ASSERT(m_pLOD);
   m_pLOD->screenArea.setValue(kOutlineScreenArea);
-  m_pBlinker->addChild(m_pLOD);
+  m_pSwitch->addChild(m_pLOD);
 
   SoSeparator* pRootHi = new SoSeparator;
   KX_ASSERT(pRootHi);
@@ -89,7 +89,7 @@ void TLight::Build(SoGroup* root, SbVec3f position, SbVec2f size, int type) {
   m_pBBlo->GetLightModel()->model = SoLightModel::BASE_COLOR;
   m_pLOD->addChild(pRootLo);
 
-  pRoot->addChild(m_pBlinker);
+  pRoot->addChild(m_pSwitch);
 }
 
 SbColor TLight::LightColor(int type) {
@@ -111,14 +111,41 @@ SbColor TLight::LightColor(int type) {
   }
 }
 
-void TLight::SwitchOn(bool on) {
-  m_pBlinker->on = FALSE;
-  m_pBlinker->whichChild = on ? SO_SWITCH_ALL : SO_SWITCH_NONE;
+// Writes only a change: every write invalidates the caches up to the root.
+void TLight::Show(int which) {
+  if (m_pSwitch->whichChild.getValue() != which) m_pSwitch->whichChild = which;
 }
 
-void TLight::SetBlink(bool blink) { m_pBlinker->on = blink ? TRUE : FALSE; }
+// The blinker's own whichChild follows its clock and a value written to it
+// lands only when the scene library runs its queues, so it only ever blinks;
+// it is made for the lights that blink and hangs beside the steady child.
+SoBlinker* TLight::Blinker() {
+  if (!m_pBlinker) {
+    m_pBlinker = new SoBlinker;
+    KX_ASSERT(m_pBlinker);
+    m_pBlinker->on = FALSE;
+    m_pBlinker->addChild(m_pLOD);
+    m_pSwitch->addChild(m_pBlinker);
+  }
+  return m_pBlinker;
+}
 
-void TLight::SetBlinkSpeed(float speed) { m_pBlinker->speed = speed; }
+void TLight::SwitchOn(bool on) {
+  if (m_pBlinker && m_pBlinker->on.getValue()) m_pBlinker->on = FALSE;
+  Show(on ? STEADY : SO_SWITCH_NONE);
+}
+
+void TLight::SetBlink(bool blink) {
+  if (blink) {
+    Blinker()->on = TRUE;
+    Show(BLINKING);
+  } else if (m_pBlinker) {
+    if (m_pBlinker->on.getValue()) m_pBlinker->on = FALSE;
+    if (m_pSwitch->whichChild.getValue() == BLINKING) Show(STEADY);
+  }
+}
+
+void TLight::SetBlinkSpeed(float speed) { Blinker()->speed = speed; }
 
 SbVec3f TLight::GetPosition() const { return m_pBBhi->GetPosition(); }
 
@@ -195,13 +222,9 @@ void TStaticTwinLight::Update(const SbVec3f& viewer) {
   const SbVec3f position = m_pLights[0]->GetPosition();
   const SbVec3f normal = m_pLights[0]->GetNormal();
   const float d = normal.dot(viewer - position);
-  if (d > 0.0f) {
-    m_pSwitch->whichChild = 0;
-    m_pLights[0]->FaceViewer(viewer);
-  } else {
-    m_pSwitch->whichChild = 1;
-    m_pLights[1]->FaceViewer(viewer);
-  }
+  const int side = d > 0.0f ? 0 : 1;
+  if (m_pSwitch->whichChild.getValue() != side) m_pSwitch->whichChild = side;
+  m_pLights[side]->FaceViewer(viewer);
 }
 
 void TStaticTwinLight::UpdateXfCache(const SbViewportRegion& viewport, SoNode* root) {

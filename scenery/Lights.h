@@ -1,7 +1,7 @@
 #pragma once
 // Light sprites: every point light of the world is a textured quad near the
 // viewer and a small unlit outline square far away, switched on, off or
-// blinking through its own blinker. The six textures are shared by type.
+// blinking through its own switch. The six textures are shared by type.
 #include <Inventor/SbColor.h>
 #include <Inventor/SbVec2f.h>
 #include <Inventor/SbVec3f.h>
@@ -29,10 +29,14 @@ void InitLightTextures();
 
 class TLight {
  public:
+  // The light switch's children: the sprites steady, or through the blinker.
+  enum { STEADY = 0, BLINKING = 1 };
+
   // Shown and steady once built; a type outside 0..5 is a fatal assertion.
   TLight(SoGroup* root, SbVec3f position, SbVec2f size, int type);
 
-  // Stops blinking, then shows or hides the light.
+  // Stops blinking, then shows or hides the light. Takes effect in the next
+  // frame: a steady light is switched by a plain switch, never by the blinker.
   void SwitchOn(bool on);
   // Starts or stops the cycling; follow a stop with SwitchOn.
   void SetBlink(bool blink);
@@ -46,6 +50,9 @@ class TLight {
   void FaceViewer(const SbVec3f& viewer);
 
   int GetType() const { return m_nType; }
+  // -1 hidden, STEADY or BLINKING.
+  SoSwitch* GetSwitch() const { return m_pSwitch; }
+  // Made only for a light that is ever to blink: null until then.
   SoBlinker* GetBlinker() const { return m_pBlinker; }
   SoLevelOfDetail* GetLOD() const { return m_pLOD; }
   TBillboard* GetSprite() const { return m_pBBhi; }
@@ -54,8 +61,11 @@ class TLight {
  private:
   void Build(SoGroup* root, SbVec3f position, SbVec2f size, int type);
   static SbColor LightColor(int type);
+  SoBlinker* Blinker();
+  void Show(int which);
 
   int m_nType;
+  SoSwitch* m_pSwitch;
   SoBlinker* m_pBlinker;
   SoLevelOfDetail* m_pLOD;
   TBillboard* m_pBBhi;

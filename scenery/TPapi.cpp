@@ -69,26 +69,22 @@ void TPapi::Build(SoGroup* root, SbVec3f position, SbVec2f size, float angle) {
 void TPapi::SwitchOn(bool on) {
   KX_ASSERT(m_pSwitch);
   m_bOn = on;
-  ShowSwitch(m_pSwitch, on);
+  if (IsSwitchShown(m_pSwitch) != on) ShowSwitch(m_pSwitch, on);
 }
 
 void TPapi::Update(const SbVec3f& viewer) {
   if (!IsOn()) return;
-  // Every lamp faces the viewer, dark or not, so the pattern never shows a lamp edge-on.
-  for (int i = 0; i < LIGHT_COUNT; ++i) {
-    m_pWhiteLights[i]->SwitchOn(false);
-    m_pWhiteLights[i]->FaceViewer(viewer);
-    m_pRedLights[i]->SwitchOn(false);
-    m_pRedLights[i]->FaceViewer(viewer);
-  }
   const int zone = GetZone(viewer);
-  if (zone == 0) return;
-  // Zone k lights red 0 .. 4 - k and white 5 - k .. 3.
+  // Every lamp faces the viewer, dark or not, so the pattern never shows a lamp
+  // edge-on. Zone k lights red 0 .. 4 - k and white 5 - k .. 3, zone 0 none;
+  // a lamp is written only when it changes.
   for (int i = 0; i < LIGHT_COUNT; ++i) {
-    if (i <= 4 - zone)
-      m_pRedLights[i]->SwitchOn(true);
-    else
-      m_pWhiteLights[i]->SwitchOn(true);
+    const bool bRed = zone != 0 && i <= 4 - zone;
+    const bool bWhite = zone != 0 && !bRed;
+    m_pWhiteLights[i]->SwitchOn(bWhite);
+    m_pWhiteLights[i]->FaceViewer(viewer);
+    m_pRedLights[i]->SwitchOn(bRed);
+    m_pRedLights[i]->FaceViewer(viewer);
   }
 }
 

@@ -211,51 +211,51 @@ TEST_F(CessnaModel, AReleasedAircraftIsNoLongerCalledByItsPropellerTimer) {
   EXPECT_EQ(5.0, g_PropellerAngle);
 }
 
-// The blinker's switch once the scene library has run its queued work.
-int Shown(SoBlinker* p) {
-  SoDB::getSensorManager()->processDelayQueue(FALSE);
-  return p->whichChild.getValue();
-}
+// A sprite's switch as the next frame reads it, nothing of the scene
+// library's queues run first: hidden, steady, or through its blinker.
+int Shown(const TLight* p) { return p->GetSwitch()->whichChild.getValue(); }
 
 TEST_F(CessnaModel, LightsShowSteadyNavigationAndBlinkingAntiCollision) {
-  auto blinkers = [](const TVecPtrFixedLights& lights) {
-    std::vector<SoBlinker*> all;
+  auto sprites = [](const TVecPtrFixedLights& lights) {
+    std::vector<TLight*> all;
     for (TFixedLight* pFixed : lights)
-      for (TLight* pLight : pFixed->GetLights()) all.push_back(pLight->GetBlinker());
+      for (TLight* pLight : pFixed->GetLights()) all.push_back(pLight);
     return all;
   };
-  const auto nav = blinkers(m_pPlane->GetNavLights());
-  const auto ac = blinkers(m_pPlane->GetAcLights());
+  const auto nav = sprites(m_pPlane->GetNavLights());
+  const auto ac = sprites(m_pPlane->GetAcLights());
   ASSERT_EQ(9u, nav.size());
   ASSERT_EQ(6u, ac.size());
   for (auto* list : {&nav, &ac})
-    for (SoBlinker* p : *list) EXPECT_EQ(SO_SWITCH_NONE, Shown(p));
+    for (TLight* p : *list) EXPECT_EQ(SO_SWITCH_NONE, Shown(p));
+  for (TLight* p : ac) ASSERT_NE(nullptr, p->GetBlinker());
 
   for (int n = 0; n < 2; ++n) {
     m_pPlane->SetLights(true);
     EXPECT_TRUE(m_pPlane->GetLights());
-    for (SoBlinker* p : nav) {
-      EXPECT_EQ(SO_SWITCH_ALL, Shown(p));
-      EXPECT_FALSE(p->on.getValue());
+    for (TLight* p : nav) {
+      EXPECT_EQ(TLight::STEADY, Shown(p));
+      EXPECT_EQ(nullptr, p->GetBlinker()) << "steady lights have no blinker";
     }
-    for (SoBlinker* p : ac) EXPECT_TRUE(p->on.getValue());
+    for (TLight* p : ac) {
+      EXPECT_EQ(TLight::BLINKING, Shown(p));
+      EXPECT_TRUE(p->GetBlinker()->on.getValue());
+    }
   }
   m_pPlane->SetLights(false);
   EXPECT_FALSE(m_pPlane->GetLights());
   for (auto* list : {&nav, &ac})
-    for (SoBlinker* p : *list) {
-      EXPECT_FALSE(p->on.getValue());
-      EXPECT_EQ(SO_SWITCH_NONE, Shown(p));
-    }
+    for (TLight* p : *list) EXPECT_EQ(SO_SWITCH_NONE, Shown(p));
+  for (TLight* p : ac) EXPECT_FALSE(p->GetBlinker()->on.getValue());
 
   for (int i = 0; i < 3; ++i) {
-    EXPECT_FLOAT_EQ(1.05f, ac[i]->speed.getValue());
-    EXPECT_FLOAT_EQ(1.55f, ac[3 + i]->speed.getValue());
+    EXPECT_FLOAT_EQ(1.05f, ac[i]->GetBlinker()->speed.getValue());
+    EXPECT_FLOAT_EQ(1.55f, ac[3 + i]->GetBlinker()->speed.getValue());
   }
   m_pPlane->SetAcLightsBlinkSpeed(2.0);
   for (int i = 0; i < 3; ++i) {
-    EXPECT_FLOAT_EQ(2.1f, ac[i]->speed.getValue());
-    EXPECT_FLOAT_EQ(3.1f, ac[3 + i]->speed.getValue());
+    EXPECT_FLOAT_EQ(2.1f, ac[i]->GetBlinker()->speed.getValue());
+    EXPECT_FLOAT_EQ(3.1f, ac[3 + i]->GetBlinker()->speed.getValue());
   }
 }
 

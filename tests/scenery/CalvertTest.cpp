@@ -26,11 +26,12 @@ const float kPi = 3.1415927f;
 const float kEndX = -1238.25f;
 const SbVec3f kPosition(-1268.25f, 0, 3);
 
-bool AllShown(const TFixedLight* pLight, int which) {
-  SoDB::getSensorManager()->processDelayQueue(FALSE);
-  for (const TLight* p : pLight->GetLights())
-    if (p->GetBlinker()->whichChild.getValue() != which) return false;
-  return true;
+// How many sprites of all the assembly's lights the next frame draws.
+int DrawnSprites(SoNode* pRoot, const TCalvert& calvert) {
+  const TDrawnNodes drawn(pRoot);
+  int n = 0;
+  for (const TFixedLight* pLight : calvert.GetLights()) n += DrawnSprites(drawn, pLight);
+  return n;
 }
 
 class CalvertTest : public TLightSceneTest {
@@ -60,7 +61,10 @@ class CalvertTest : public TLightSceneTest {
 TEST_F(CalvertTest, AssemblyHangsWithItsOwnEnvironment) {
   ASSERT_EQ(m_pRoot->getNumChildren(), 1);
   SoSeparator* pRoot = m_pCalvert->GetRoot();
-  EXPECT_EQ(m_pRoot->getChild(0), pRoot);
+  // One switch above the whole assembly.
+  EXPECT_EQ(m_pRoot->getChild(0), m_pCalvert->GetSwitch());
+  ASSERT_EQ(m_pCalvert->GetSwitch()->getNumChildren(), 1);
+  EXPECT_EQ(m_pCalvert->GetSwitch()->getChild(0), pRoot);
   ASSERT_EQ(pRoot->getNumChildren(), 2 + TCalvert::LIGHT_COUNT);
   auto* pEnv = dynamic_cast<SoEnvironment*>(pRoot->getChild(0));
   ASSERT_NE(pEnv, nullptr);
@@ -140,15 +144,16 @@ TEST_F(CalvertTest, FirstCrossbarCrossesTheCentreLineAtOneOfItsLights) {
 
 TEST_F(CalvertTest, SwitchesAllLightsAsOne) {
   EXPECT_FALSE(m_pCalvert->IsOn());
-  for (const TFixedLight* pLight : m_pCalvert->GetLights()) ASSERT_TRUE(AllShown(pLight, SO_SWITCH_NONE));
+  EXPECT_EQ(DrawnSprites(m_pRoot, *m_pCalvert), 0) << "new: nothing drawn";
   m_pCalvert->SwitchOn(true);
   EXPECT_TRUE(m_pCalvert->IsOn());
-  for (const TFixedLight* pLight : m_pCalvert->GetLights()) ASSERT_TRUE(AllShown(pLight, SO_SWITCH_ALL));
+  EXPECT_EQ(DrawnSprites(m_pRoot, *m_pCalvert), 3 * TCalvert::LIGHT_COUNT);
   m_pCalvert->Update(SbVec3f(-2000, 0, 100));
   m_pCalvert->UpdateXfCache(kViewport, m_pRoot);
+  EXPECT_EQ(DrawnSprites(m_pRoot, *m_pCalvert), 3 * TCalvert::LIGHT_COUNT);
   m_pCalvert->SwitchOn(false);
   EXPECT_FALSE(m_pCalvert->IsOn());
-  for (const TFixedLight* pLight : m_pCalvert->GetLights()) ASSERT_TRUE(AllShown(pLight, SO_SWITCH_NONE));
+  EXPECT_EQ(DrawnSprites(m_pRoot, *m_pCalvert), 0);
 }
 
 TEST(CalvertBuildTest, MissingGroupIsFatal) {

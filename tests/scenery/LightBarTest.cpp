@@ -20,16 +20,12 @@ namespace {
 const SbViewportRegion kViewport(640, 480);
 const float kHalfPi = 1.5707964f;
 
-int ShownChild(const TLight* pLight) {
-  SoDB::getSensorManager()->processDelayQueue(FALSE);
-  return pLight->GetBlinker()->whichChild.getValue();
-}
-
-// All three sprites of the light shown (or all hidden).
-bool AllShown(const TFixedLight* pLight, int which) {
-  for (const TLight* p : pLight->GetLights())
-    if (ShownChild(p) != which) return false;
-  return true;
+// How many sprites of all the bar's lights the next frame draws.
+int DrawnSprites(SoNode* pRoot, const TLightBar& bar) {
+  const TDrawnNodes drawn(pRoot);
+  int n = 0;
+  for (const TFixedLight* pLight : bar.GetLights()) n += DrawnSprites(drawn, pLight);
+  return n;
 }
 
 SbVec3f WorldPosition(TLight* pLight, SoNode* pRoot) {
@@ -93,13 +89,16 @@ TEST_F(LightBarTest, BarHangsItsOwnSeparatorAndTransform) {
   TLightBar bar(m_pGroup, SbVec3f(1, 2, 3), 0.5f, SbVec2f(5, 5), 4, 10, ltWhite);
   TLightBar empty(m_pGroup, SbVec3f(1, 2, 3), 0.5f, SbVec2f(5, 5), 0, 10, ltWhite);
   ASSERT_EQ(m_pGroup->getNumChildren(), 2);
-  EXPECT_EQ(m_pGroup->getChild(0), bar.GetRoot());
+  // Each bar under a switch of its own.
+  EXPECT_EQ(m_pGroup->getChild(0), bar.GetSwitch());
+  ASSERT_EQ(bar.GetSwitch()->getNumChildren(), 1);
+  EXPECT_EQ(bar.GetSwitch()->getChild(0), bar.GetRoot());
   EXPECT_EQ(bar.GetRoot()->getChild(0), bar.GetTransform());
   EXPECT_EQ(bar.GetRoot()->getNumChildren(), 1 + 4);
   ExpectVec(bar.GetTransform()->translation.getValue(), SbVec3f(1, 2, 3));
 
   // No lights at all: switching and updating do nothing.
-  EXPECT_EQ(m_pGroup->getChild(1), empty.GetRoot());
+  EXPECT_EQ(m_pGroup->getChild(1), empty.GetSwitch());
   EXPECT_EQ(empty.GetRoot()->getNumChildren(), 1);
   EXPECT_TRUE(empty.GetLights().empty());
   empty.SwitchOn(true);
@@ -117,13 +116,13 @@ TEST_F(LightBarTest, BarHangsItsOwnSeparatorAndTransform) {
 
 TEST_F(LightBarTest, BarSwitchesAllItsLightsTogether) {
   TLightBar bar(m_pGroup, SbVec3f(0, 0, 1.25f), 0.0f, SbVec2f(5, 5), 6, 60, ltWhite);
-  for (const TFixedLight* pLight : bar.GetLights()) EXPECT_TRUE(AllShown(pLight, SO_SWITCH_NONE)) << "new: hidden";
+  EXPECT_EQ(DrawnSprites(m_pRoot, bar), 0) << "new: hidden";
   bar.SwitchOn(true);
-  for (const TFixedLight* pLight : bar.GetLights()) EXPECT_TRUE(AllShown(pLight, SO_SWITCH_ALL));
+  EXPECT_EQ(DrawnSprites(m_pRoot, bar), 3 * 6);
   bar.Update(SbVec3f(0, 100, 10));
-  for (const TFixedLight* pLight : bar.GetLights()) EXPECT_TRUE(AllShown(pLight, SO_SWITCH_ALL));
+  EXPECT_EQ(DrawnSprites(m_pRoot, bar), 3 * 6);
   bar.SwitchOn(false);
-  for (const TFixedLight* pLight : bar.GetLights()) EXPECT_TRUE(AllShown(pLight, SO_SWITCH_NONE));
+  EXPECT_EQ(DrawnSprites(m_pRoot, bar), 0);
 }
 
 TEST_F(LightBarTest, TwinBarShowsTheSideFacingTheViewer) {
@@ -168,29 +167,31 @@ TEST_F(LightBarTest, TwinBarSelectsSidesOnlyWhileOn) {
   const SbVec3f front(10, -100, 20), back(10, 100, 20);
   // Caching works while off, as in the start-up pass.
   bar.UpdateXfCache(kViewport, m_pRoot);
-  auto ExpectSides = [&](int which, int shown) {
+  // The side switch's choice, and the side the next frame draws (-1: none).
+  auto ExpectSides = [&](int which, int drawnSide) {
+    const TDrawnNodes drawn(m_pRoot);
     for (const TStaticTwinLight* pTwin : bar.GetLights()) {
       EXPECT_EQ(pTwin->GetSwitch()->whichChild.getValue(), which);
-      for (int side : {0, 1}) EXPECT_EQ(ShownChild(pTwin->GetLight(side)), shown);
+      for (int side : {0, 1}) EXPECT_EQ(IsDrawn(drawn, pTwin->GetLight(side)), side == drawnSide) << side;
     }
   };
   EXPECT_FALSE(bar.IsOn());
   bar.Update(front);
-  ExpectSides(SO_SWITCH_NONE, SO_SWITCH_ALL);  // off ignores the update: still no side chosen
+  ExpectSides(SO_SWITCH_NONE, -1);  // off ignores the update: still no side chosen
   bar.SwitchOn(true);
   EXPECT_TRUE(bar.IsOn());
-  ExpectSides(SO_SWITCH_NONE, SO_SWITCH_ALL);  // on: nothing until the next update
+  ExpectSides(SO_SWITCH_NONE, -1);  // on: nothing until the next update
   bar.Update(front);
-  ExpectSides(0, SO_SWITCH_ALL);
+  ExpectSides(0, 0);
 
   bar.SwitchOn(false);
-  ExpectSides(0, SO_SWITCH_NONE);
+  ExpectSides(0, -1);
   bar.Update(back);
-  ExpectSides(0, SO_SWITCH_NONE);  // crossing the plane while off changes nothing
+  ExpectSides(0, -1);  // crossing the plane while off changes nothing
   bar.SwitchOn(true);
-  ExpectSides(0, SO_SWITCH_ALL);  // the old side until the next update
+  ExpectSides(0, 0);  // the old side until the next update
   bar.Update(back);
-  ExpectSides(1, SO_SWITCH_ALL);
+  ExpectSides(1, 1);
 }
 
 TEST(LightBarBuildTest, MissingGroupIsFatal) {

@@ -1,5 +1,6 @@
 #include "LightFixture.h"
 
+#include <Inventor/nodes/SoLevelOfDetail.h>
 #include <Inventor/nodes/SoSeparator.h>
 #include <Inventor/nodes/SoTransform.h>
 
@@ -64,4 +65,12 @@ SoSeparator* TLightSceneTest::AddRunwayFrame() {
   SoSeparator* pSep = new SoSeparator;
   m_pRoot->addChild(pSep);
   return pSep;
+}
+
+bool IsDrawn(const TDrawnNodes& drawn, const TLight* pLight) { return drawn.Has(pLight->GetLOD()); }
+
+int DrawnSprites(const TDrawnNodes& drawn, const TFixedLight* pLight) {
+  int n = 0;
+  for (const TLight* pSprite : pLight->GetLights()) n += IsDrawn(drawn, pSprite) ? 1 : 0;
+  return n;
 }

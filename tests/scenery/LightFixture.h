@@ -12,6 +12,8 @@
 
 class SoSeparator;
 class TDataBanker;
+class TFixedLight;
+class TLight;
 
 struct TagTexel {
   uint8_t r, g, b;
@@ -47,3 +49,8 @@ class TLightSceneTest : public TSceneTest {
 
   static TLightArchive* s_pArchive;
 };
+
+// Whether the next frame draws the light, as its sprite or its outline.
+bool IsDrawn(const TDrawnNodes& drawn, const TLight* pLight);
+// How many of a fixed light's three sprites the next frame draws.
+int DrawnSprites(const TDrawnNodes& drawn, const TFixedLight* pLight);

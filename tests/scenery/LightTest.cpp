@@ -40,11 +40,7 @@ void ExpectVec(const SbVec3f& got, const SbVec3f& want, float tol = 1e-4f) {
   EXPECT_NEAR(got[2], want[2], tol) << "z";
 }
 
-// The blinker's switch state once the scene library has run its queued work.
-int ShownChild(const TLight& light) {
-  SoDB::getSensorManager()->processDelayQueue(FALSE);
-  return light.GetBlinker()->whichChild.getValue();
-}
+SoSFTime* RealTime() { return static_cast<SoSFTime*>(SoDB::getGlobalField("realTime")); }
 
 SbVec3f OutlineCorner(const TLight& light, int i) {
   auto* pCoords = static_cast<SoCoordinate3*>(light.GetOutline()->GetShape()->getPart("coordinate3", FALSE));
@@ -88,12 +84,13 @@ TEST_F(LightTest, TypesSelectTheirTextureAndOutlineColour) {
   }
 }
 
-TEST_F(LightTest, LightHangsThroughItsBlinkerAndLevelOfDetail) {
+TEST_F(LightTest, LightHangsThroughItsSwitchAndLevelOfDetail) {
   TLight light(m_pRoot, SbVec3f(0, 0, 0), SbVec2f(1, 1), ltGreen);
   ASSERT_EQ(m_pRoot->getNumChildren(), 1);
-  EXPECT_EQ(m_pRoot->getChild(0), light.GetBlinker());
-  ASSERT_EQ(light.GetBlinker()->getNumChildren(), 1);
-  EXPECT_EQ(light.GetBlinker()->getChild(0), light.GetLOD());
+  EXPECT_EQ(m_pRoot->getChild(0), light.GetSwitch());
+  ASSERT_EQ(light.GetSwitch()->getNumChildren(), 1);
+  EXPECT_EQ(light.GetSwitch()->getChild(0), light.GetLOD());
+  EXPECT_EQ(light.GetBlinker(), nullptr) << "no blinker for a light that never blinks";
   ASSERT_EQ(light.GetLOD()->screenArea.getNum(), 1);
   EXPECT_EQ(light.GetLOD()->screenArea[0], 90.0f);
   ASSERT_EQ(light.GetLOD()->getNumChildren(), 2);
@@ -102,6 +99,14 @@ TEST_F(LightTest, LightHangsThroughItsBlinkerAndLevelOfDetail) {
   EXPECT_EQ(pHi->getChild(0), light.GetSprite()->GetSwitch());
   EXPECT_EQ(pLo->getChild(0), light.GetOutline()->GetSwitch());
   EXPECT_EQ(light.GetType(), ltGreen);
+
+  // The blinker, once wanted, hangs beside the steady child over the same sprites.
+  light.SetBlink(true);
+  ASSERT_NE(light.GetBlinker(), nullptr);
+  ASSERT_EQ(light.GetSwitch()->getNumChildren(), 2);
+  EXPECT_EQ(light.GetSwitch()->getChild(1), light.GetBlinker());
+  ASSERT_EQ(light.GetBlinker()->getNumChildren(), 1);
+  EXPECT_EQ(light.GetBlinker()->getChild(0), light.GetLOD());
 }
 
 TEST_F(LightTest, TypeOutsideTheTableIsRefused) {
@@ -121,48 +126,51 @@ TEST(LightTexturesTest, MissingTexturesAreFatal) {
   EXPECT_DEATH(InitLightTextures(), "Assertion failed: pTex, file Lights");
 }
 
+// Steady states are read with nothing of the scene library's queues run, as
+// the next frame sees them; blinking needs its clock, which the program pumps.
 TEST_F(LightTest, SwitchingAndBlinking) {
   TLight light(m_pRoot, SbVec3f(0, 0, 0), SbVec2f(1, 1), ltWhite);
-  SoBlinker* pBlinker = light.GetBlinker();
-  EXPECT_FALSE(pBlinker->on.getValue());
-  EXPECT_EQ(ShownChild(light), SO_SWITCH_ALL) << "a new light is shown";
-
+  auto Drawn = [&] { return IsDrawn(TDrawnNodes(m_pRoot), &light); };
+  EXPECT_TRUE(Drawn()) << "a new light is shown";
   light.SwitchOn(false);
-  EXPECT_EQ(ShownChild(light), SO_SWITCH_NONE);
+  EXPECT_FALSE(Drawn());
   light.SwitchOn(true);
-  EXPECT_EQ(ShownChild(light), SO_SWITCH_ALL);
+  EXPECT_TRUE(Drawn());
 
   light.SetBlinkSpeed(2.5f);
-  EXPECT_EQ(pBlinker->speed.getValue(), 2.5f);
+  ASSERT_NE(light.GetBlinker(), nullptr);
+  EXPECT_EQ(light.GetBlinker()->speed.getValue(), 2.5f);
   light.SetBlink(true);
-  EXPECT_TRUE(pBlinker->on.getValue());
+  EXPECT_TRUE(light.GetBlinker()->on.getValue());
 
   // Drive the scene library's clock by hand through a few phases of the cycle.
-  SoSFTime* pRealTime = static_cast<SoSFTime*>(SoDB::getGlobalField("realTime"));
-  ASSERT_NE(pRealTime, nullptr);
-  const double t0 = pRealTime->getValue().getValue();
-  std::set<int> seen;
-  for (int i = 0; i < 8; ++i) {
-    pRealTime->setValue(SbTime(t0 + 0.1 * i));
-    seen.insert(ShownChild(light));
-  }
-  EXPECT_TRUE(seen.count(SO_SWITCH_NONE)) << "blinking hides the light part of the time";
-  EXPECT_TRUE(seen.count(0) || seen.count(SO_SWITCH_ALL)) << "and shows it the rest";
+  ASSERT_NE(RealTime(), nullptr);
+  const double t0 = RealTime()->getValue().getValue();
+  auto DrawnAt = [&](double t) {
+    RealTime()->setValue(SbTime(t));
+    SoDB::getSensorManager()->processDelayQueue(FALSE);
+    return Drawn();
+  };
+  std::set<bool> seen;
+  for (int i = 0; i < 8; ++i) seen.insert(DrawnAt(t0 + 0.1 * i));
+  EXPECT_TRUE(seen.count(false)) << "blinking hides the light part of the time";
+  EXPECT_TRUE(seen.count(true)) << "and shows it the rest";
 
-  // Switching on a blinking light leaves it steadily shown.
+  // Switching on a blinking light leaves it steadily shown, at once.
   light.SwitchOn(true);
-  EXPECT_FALSE(pBlinker->on.getValue());
-  for (int i = 8; i < 14; ++i) {
-    pRealTime->setValue(SbTime(t0 + 0.1 * i));
-    EXPECT_EQ(ShownChild(light), SO_SWITCH_ALL);
-  }
+  EXPECT_FALSE(light.GetBlinker()->on.getValue());
+  EXPECT_TRUE(Drawn());
+  for (int i = 8; i < 14; ++i) EXPECT_TRUE(DrawnAt(t0 + 0.1 * i)) << i;
   light.SetBlink(true);
   light.SetBlink(false);
   light.SwitchOn(false);
-  for (int i = 14; i < 20; ++i) {
-    pRealTime->setValue(SbTime(t0 + 0.1 * i));
-    EXPECT_EQ(ShownChild(light), SO_SWITCH_NONE);
-  }
+  EXPECT_FALSE(Drawn());
+  for (int i = 14; i < 20; ++i) EXPECT_FALSE(DrawnAt(t0 + 0.1 * i)) << i;
+  // Blinking set on a hidden light makes it blink, as the blinker alone did.
+  seen.clear();
+  light.SetBlink(true);
+  for (int i = 20; i < 28; ++i) seen.insert(DrawnAt(t0 + 0.1 * i));
+  EXPECT_EQ(seen.size(), 2u);
 }
 
 TEST_F(LightTest, FixedLightIsThreeHiddenSpritesFacingThreeWays) {
@@ -172,7 +180,7 @@ TEST_F(LightTest, FixedLightIsThreeHiddenSpritesFacingThreeWays) {
   TFixedLight fixed(m_pRoot, SbVec3f(10, 20, 0), SbVec2f(1, 1), ltRed);
   const TVecPtrLights& lights = fixed.GetLights();
   ASSERT_EQ(lights.size(), 3u);
-  for (TLight* pLight : lights) EXPECT_EQ(ShownChild(*pLight), SO_SWITCH_NONE);
+  EXPECT_EQ(DrawnSprites(TDrawnNodes(m_pRoot), &fixed), 0);
 
   // A upright in X-Z, B in Y-Z, C flat; all at the light's place, though hidden.
   const SbVec3f normals[3] = {SbVec3f(0, -1, 0), SbVec3f(1, 0, 0), SbVec3f(0, 0, -1)};
@@ -184,18 +192,17 @@ TEST_F(LightTest, FixedLightIsThreeHiddenSpritesFacingThreeWays) {
   }
 
   fixed.SwitchOn(true);
-  for (TLight* pLight : lights) EXPECT_EQ(ShownChild(*pLight), SO_SWITCH_ALL);
+  EXPECT_EQ(DrawnSprites(TDrawnNodes(m_pRoot), &fixed), 3);
   fixed.SetBlinkSpeed(3.0f);
   fixed.SetBlink(true);
   for (TLight* pLight : lights) {
+    ASSERT_NE(pLight->GetBlinker(), nullptr);
     EXPECT_TRUE(pLight->GetBlinker()->on.getValue());
     EXPECT_EQ(pLight->GetBlinker()->speed.getValue(), 3.0f);
   }
   fixed.SwitchOn(false);
-  for (TLight* pLight : lights) {
-    EXPECT_FALSE(pLight->GetBlinker()->on.getValue());
-    EXPECT_EQ(ShownChild(*pLight), SO_SWITCH_NONE);
-  }
+  for (TLight* pLight : lights) EXPECT_FALSE(pLight->GetBlinker()->on.getValue());
+  EXPECT_EQ(DrawnSprites(TDrawnNodes(m_pRoot), &fixed), 0);
 }
 
 TEST_F(LightTest, FaceViewerTurnsTheSpriteFreelyAndTheOutlineUpright) {
@@ -224,7 +231,7 @@ TEST_F(LightTest, TwinLightShowsTheSideFacingTheViewer) {
   m_pRoot->addChild(pXf);
   TStaticTwinLight twin(m_pRoot, SbVec3f(5, 5, 1), SbVec2f(1, 1), ltRed, ltGreen);
   EXPECT_EQ(twin.GetSwitch()->whichChild.getValue(), SO_SWITCH_NONE) << "no side until the first update";
-  for (int side : {0, 1}) EXPECT_EQ(ShownChild(*twin.GetLight(side)), SO_SWITCH_ALL);
+  for (int side : {0, 1}) EXPECT_FALSE(IsDrawn(TDrawnNodes(m_pRoot), twin.GetLight(side)));
   EXPECT_EQ(twin.GetLight(0)->GetType(), ltRed);
   EXPECT_EQ(twin.GetLight(1)->GetType(), ltGreen);
 
@@ -245,10 +252,13 @@ TEST_F(LightTest, TwinLightShowsTheSideFacingTheViewer) {
     SCOPED_TRACE(testing::Message() << c.viewer[0] << "," << c.viewer[1] << "," << c.viewer[2]);
     twin.Update(c.viewer);
     EXPECT_EQ(twin.GetSwitch()->whichChild.getValue(), c.side);
+    const TDrawnNodes drawn(m_pRoot);
+    EXPECT_TRUE(IsDrawn(drawn, twin.GetLight(c.side)));
+    EXPECT_FALSE(IsDrawn(drawn, twin.GetLight(1 - c.side)));
   }
 
   twin.SwitchOn(false);
-  for (int side : {0, 1}) EXPECT_EQ(ShownChild(*twin.GetLight(side)), SO_SWITCH_NONE);
+  for (int side : {0, 1}) EXPECT_FALSE(IsDrawn(TDrawnNodes(m_pRoot), twin.GetLight(side)));
   EXPECT_EQ(twin.GetSwitch()->whichChild.getValue(), 1) << "switching leaves the side alone";
 }
 

@@ -4,6 +4,7 @@
 #include <Inventor/SoDB.h>
 #include <Inventor/nodekits/SoShapeKit.h>
 #include <Inventor/nodes/SoBlinker.h>
+#include <Inventor/nodes/SoLevelOfDetail.h>
 #include <Inventor/nodes/SoEnvironment.h>
 #include <Inventor/nodes/SoSeparator.h>
 #include <Inventor/nodes/SoSwitch.h>
@@ -24,16 +25,13 @@ namespace {
 const SbViewportRegion kViewport(640, 480);
 const float kHalfPi = 1.5707964f;
 
-bool IsLit(const TLight* pLight) {
-  SoDB::getSensorManager()->processDelayQueue(FALSE);
-  return pLight->GetBlinker()->whichChild.getValue() == SO_SWITCH_ALL;
-}
-
-// "RRRW": lamp i from the runway outward, R red, W white, - dark, ? both lit.
+// "RRRW": lamp i from the runway outward, R red, W white, - dark, ? both lit,
+// as the next frame draws them while the unit is shown.
 std::string Pattern(const TPapi& papi) {
+  const TDrawnNodes drawn(papi.GetRoot());
   std::string s;
   for (int i = 0; i < TPapi::LIGHT_COUNT; ++i) {
-    const bool r = IsLit(papi.GetRedLight(i)), w = IsLit(papi.GetWhiteLight(i));
+    const bool r = IsDrawn(drawn, papi.GetRedLight(i)), w = IsDrawn(drawn, papi.GetWhiteLight(i));
     s += r && w ? '?' : r ? 'R' : w ? 'W' : '-';
   }
   return s;
@@ -77,7 +75,7 @@ TEST_F(PapiTest, UnitHangsUnderItsSwitchWithEnvironmentAndTransform) {
   SoSeparator* pUnit = m_pFirst->GetRoot();
   ASSERT_EQ(pSwitch->getNumChildren(), 1);
   EXPECT_EQ(pSwitch->getChild(0), pUnit);
-  // Environment, transform, then nine lights each hanging by its blinker.
+  // Environment, transform, then nine lights each hanging by its switch.
   ASSERT_EQ(pUnit->getNumChildren(), 2 + 9);
   auto* pEnv = dynamic_cast<SoEnvironment*>(pUnit->getChild(0));
   ASSERT_NE(pEnv, nullptr);
@@ -85,10 +83,10 @@ TEST_F(PapiTest, UnitHangsUnderItsSwitchWithEnvironmentAndTransform) {
   EXPECT_EQ(pEnv->ambientColor.getValue(), SbColor(1, 1, 1));
   EXPECT_TRUE(pEnv->isOverride());
   EXPECT_NE(dynamic_cast<SoTransform*>(pUnit->getChild(1)), nullptr);
-  EXPECT_EQ(pUnit->getChild(2), m_pFirst->GetHiddenLight()->GetBlinker());
+  EXPECT_EQ(pUnit->getChild(2), m_pFirst->GetHiddenLight()->GetSwitch());
   for (int i = 0; i < TPapi::LIGHT_COUNT; ++i) {
-    EXPECT_EQ(pUnit->getChild(3 + 2 * i), m_pFirst->GetWhiteLight(i)->GetBlinker());
-    EXPECT_EQ(pUnit->getChild(4 + 2 * i), m_pFirst->GetRedLight(i)->GetBlinker());
+    EXPECT_EQ(pUnit->getChild(3 + 2 * i), m_pFirst->GetWhiteLight(i)->GetSwitch());
+    EXPECT_EQ(pUnit->getChild(4 + 2 * i), m_pFirst->GetRedLight(i)->GetSwitch());
     EXPECT_EQ(m_pFirst->GetWhiteLight(i)->GetType(), ltWhite);
     EXPECT_EQ(m_pFirst->GetRedLight(i)->GetType(), ltRed);
   }
@@ -147,7 +145,7 @@ TEST_F(PapiTest, GlidePathZonesLightTheirPatterns) {
     m_pFirst->Update(c.viewer);
     EXPECT_EQ(Pattern(*m_pFirst), c.pattern);
   }
-  EXPECT_FALSE(IsLit(m_pFirst->GetHiddenLight())) << "the reference light is never lit";
+  EXPECT_FALSE(IsDrawn(TDrawnNodes(m_pRoot), m_pFirst->GetHiddenLight())) << "the reference light is never lit";
 }
 
 TEST_F(PapiTest, SecondUnitShowsOnlyToItsOwnApproach) {
@@ -216,6 +214,48 @@ TEST_F(PapiTest, SwitchingShowsTheLastPatternAndOffFreezesIt) {
   EXPECT_EQ(Pattern(*m_pFirst), "RRRR") << "on again: the last pattern until the next update";
   m_pFirst->Update(high);
   EXPECT_EQ(Pattern(*m_pFirst), "WWWW");
+}
+
+// The pattern the next frame draws, from the runway outward: R red, W white,
+// - dark, ? anything else; read from the pixels at the lamps' centres.
+std::string RenderedPattern(SoNode* pScene, const TPapi& papi, const SbVec3f& viewer) {
+  const SbVec3f nearest = papi.GetWhiteLight(0)->GetPosition();
+  const SbVec3f farthest = papi.GetWhiteLight(TPapi::LIGHT_COUNT - 1)->GetPosition();
+  const TSnapshot shot(pScene, viewer, (nearest + farthest) * 0.5f);
+  if (!shot.IsOk()) return "render failed";
+  const TagTexel red = FixtureTexel(ltRed), white = FixtureTexel(ltWhite);
+  std::string s;
+  for (int i = 0; i < TPapi::LIGHT_COUNT; ++i) {
+    const TagPixel p = shot.At(papi.GetWhiteLight(i)->GetPosition());
+    s += IsColour(p, red.r, red.g, red.b)       ? 'R'
+         : IsColour(p, white.r, white.g, white.b) ? 'W'
+         : IsColour(p, 0, 0, 0)                   ? '-'
+                                                  : '?';
+  }
+  return s;
+}
+
+// The frame follows the update straight away, with nothing run from the
+// scene library's queues in between, as in the running loop.
+TEST_F(PapiTest, NextFrameDrawsThePatternOfTheLastUpdate) {
+  ASSERT_TRUE(InitCoinSystem());
+  Prepare();
+  const SbVec3f ref(-1055.75f, 35.0f, 6.0f);
+  struct {
+    double degrees;
+    const char* pattern;
+  } cases[] = {{1, "RRRR"}, {4, "RRWW"}, {12, "WWWW"}, {4, "RRWW"}, {1, "RRRR"}};
+  SbVec3f viewer;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.degrees);
+    viewer = ref + SbVec3f(-1000, 0, float(1000 * std::tan(c.degrees * M_PI / 180.0)));
+    m_pFirst->Update(viewer);
+    EXPECT_EQ(RenderedPattern(m_pRoot, *m_pFirst, viewer), c.pattern);
+  }
+  m_pFirst->SwitchOn(false);
+  EXPECT_EQ(RenderedPattern(m_pRoot, *m_pFirst, viewer), "----") << "off: gone from the next frame";
+  m_pFirst->SwitchOn(true);
+  EXPECT_EQ(RenderedPattern(m_pRoot, *m_pFirst, viewer), "RRRR") << "on again: the last pattern";
 }
 
 TEST(PapiBuildTest, MissingGroupIsFatal) {

@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "LightFixture.h"
 #include "RunwayFixture.h"
 #include "platform/CoinSystem.h"
 #include "scenery/LightBars.h"
@@ -42,10 +43,6 @@ void ExpectAt(const SbVec3f& world, const SbVec3f& runwayFrame) {
   EXPECT_NEAR(world[2], want[2], 2e-3f) << "x " << runwayFrame[0] << " y " << runwayFrame[1];
 }
 
-bool IsLit(const TLight* pLight) {
-  SoDB::getSensorManager()->processDelayQueue(FALSE);
-  return pLight->GetBlinker()->whichChild.getValue() == SO_SWITCH_ALL;
-}
 
 // A fixed light's world position, from its first sprite's cache.
 SbVec3f WorldPosition(TFixedLight* pLight, SoNode* pRoot) {
@@ -92,11 +89,11 @@ TEST_F(RunwayLightsTest, GroupsHangUnderTheirRootsInOrder) {
   EXPECT_EQ(pEnv->ambientColor.getValue(), SbColor(1, 1, 1));
   EXPECT_EQ(pEnv->ambientIntensity.getValue(), 5.0f);
   EXPECT_TRUE(pEnv->isOverride());
-  EXPECT_EQ(pLights->getChild(1), bars[0]->GetRoot());
-  EXPECT_EQ(pLights->getChild(2), bars[1]->GetRoot());
-  EXPECT_EQ(pLights->getChild(3), bars[2]->GetRoot());
-  EXPECT_EQ(pLights->getChild(4), twins[0]->GetRoot());
-  EXPECT_EQ(pLights->getChild(5), twins[1]->GetRoot());
+  EXPECT_EQ(pLights->getChild(1), bars[0]->GetSwitch());
+  EXPECT_EQ(pLights->getChild(2), bars[1]->GetSwitch());
+  EXPECT_EQ(pLights->getChild(3), bars[2]->GetSwitch());
+  EXPECT_EQ(pLights->getChild(4), twins[0]->GetSwitch());
+  EXPECT_EQ(pLights->getChild(5), twins[1]->GetSwitch());
 
   const TVecPtrPapi& papis = m_pRunway->GetPapis();
   ASSERT_EQ(papis.size(), 2u);
@@ -104,9 +101,9 @@ TEST_F(RunwayLightsTest, GroupsHangUnderTheirRootsInOrder) {
   EXPECT_EQ(m_pRunway->GetRootPapi()->getChild(0), papis[0]->GetSwitch());
   EXPECT_EQ(m_pRunway->GetRootPapi()->getChild(1), papis[1]->GetSwitch());
   ASSERT_EQ(m_pRunway->GetRootCalvert()->getNumChildren(), 1);
-  EXPECT_EQ(m_pRunway->GetRootCalvert()->getChild(0), m_pRunway->GetCalvert()->GetRoot());
+  EXPECT_EQ(m_pRunway->GetRootCalvert()->getChild(0), m_pRunway->GetCalvert()->GetSwitch());
   ASSERT_EQ(m_pRunway->GetRootSFL()->getNumChildren(), 1);
-  EXPECT_EQ(m_pRunway->GetRootSFL()->getChild(0), m_pRunway->GetSFL()->GetRoot());
+  EXPECT_EQ(m_pRunway->GetRootSFL()->getChild(0), m_pRunway->GetSFL()->GetSwitch());
 }
 
 TEST_F(RunwayLightsTest, BarsStandAlongTheEdgesCentreLineAndEnds) {
@@ -214,11 +211,13 @@ TEST_F(RunwayLightsTest, ThresholdLightsShowRedAlongTheRunwayAndGreenToTheApproa
 TEST_F(RunwayLightsTest, PapiLightsTheApproachInFrontOfIt) {
   CacheTransforms();
   const TVecPtrPapi& papis = m_pRunway->GetPapis();
-  // Which of a unit's eight lights are lit: red 0..3, then white 0..3.
+  // Which of a unit's eight lights the next frame draws while the unit is
+  // shown: red 0..3, then white 0..3.
   auto pattern = [&](int unit) {
+    const TDrawnNodes drawn(papis[unit]->GetRoot());
     std::vector<bool> lit;
-    for (int i = 0; i < TPapi::LIGHT_COUNT; ++i) lit.push_back(IsLit(papis[unit]->GetRedLight(i)));
-    for (int i = 0; i < TPapi::LIGHT_COUNT; ++i) lit.push_back(IsLit(papis[unit]->GetWhiteLight(i)));
+    for (int i = 0; i < TPapi::LIGHT_COUNT; ++i) lit.push_back(IsDrawn(drawn, papis[unit]->GetRedLight(i)));
+    for (int i = 0; i < TPapi::LIGHT_COUNT; ++i) lit.push_back(IsDrawn(drawn, papis[unit]->GetWhiteLight(i)));
     return lit;
   };
   const std::vector<bool> dark(8, false);
@@ -253,7 +252,8 @@ TEST_F(RunwayLightsTest, PapiLightsTheApproachInFrontOfIt) {
   EXPECT_EQ(pattern(0), onPath) << "a unit that is off ignores the viewer";
 }
 
-// Each group's own state, read from the light objects.
+// Each group's own state, read from the light objects and from what the next
+// frame draws, with nothing of the scene library's queues run in between.
 struct TagGroups {
   bool lights, papi, calvert, sfl;
   bool operator==(const TagGroups& o) const {
@@ -261,24 +261,26 @@ struct TagGroups {
   }
 };
 
-TagGroups ReadGroups(const TRunway& runway) {
+TagGroups ReadGroups(SoNode* pRoot, const TRunway& runway) {
+  const TDrawnNodes drawn(pRoot);
   TagGroups g;
   g.lights = runway.IsRunwayLightsOn();
   for (TLightBar* pBar : runway.GetLightBars())
-    for (TFixedLight* pLight : pBar->GetLights()) EXPECT_EQ(IsLit(pLight->GetLights()[0]), g.lights);
+    for (TFixedLight* pLight : pBar->GetLights()) EXPECT_EQ(DrawnSprites(drawn, pLight), g.lights ? 3 : 0);
   for (TTwinLightBar* pBar : runway.GetTwinLightBars()) EXPECT_EQ(pBar->IsOn(), g.lights);
   g.papi = runway.GetPapis()[0]->IsOn();
   EXPECT_EQ(runway.GetPapis()[1]->IsOn(), g.papi);
   g.calvert = runway.IsCalvertOn();
-  EXPECT_EQ(IsLit(runway.GetCalvert()->GetLights()[0]->GetLights()[0]), g.calvert);
+  for (TFixedLight* pLight : runway.GetCalvert()->GetLights()) EXPECT_EQ(DrawnSprites(drawn, pLight), g.calvert ? 3 : 0);
   g.sfl = runway.IsSFLOn();
-  EXPECT_EQ(IsLit(runway.GetSFL()->GetLights()[TSFL::FLASHER_COUNT]->GetLights()[0]), g.sfl);
+  for (int i = TSFL::FLASHER_COUNT; i < TSFL::LIGHT_COUNT; ++i)
+    EXPECT_EQ(DrawnSprites(drawn, runway.GetSFL()->GetLights()[i]), g.sfl ? 3 : 0);
   return g;
 }
 
 TEST_F(RunwayLightsTest, EachGroupSwitchesOnItsOwn) {
   // Built with only the flashing lights on.
-  EXPECT_EQ(ReadGroups(*m_pRunway), (TagGroups{false, false, false, true}));
+  EXPECT_EQ(ReadGroups(m_pRoot, *m_pRunway), (TagGroups{false, false, false, true}));
 
   struct {
     const char* name;
@@ -291,13 +293,13 @@ TEST_F(RunwayLightsTest, EachGroupSwitchesOnItsOwn) {
   for (const auto& g : groups) {
     SCOPED_TRACE(g.name);
     for (bool on : {true, false, true}) {
-      TagGroups want = ReadGroups(*m_pRunway);
+      TagGroups want = ReadGroups(m_pRoot, *m_pRunway);
       want.*g.pFlag = on;
       (m_pRunway->*g.pSwitch)(on);
-      EXPECT_EQ(ReadGroups(*m_pRunway), want);
+      EXPECT_EQ(ReadGroups(m_pRoot, *m_pRunway), want);
     }
   }
-  EXPECT_EQ(ReadGroups(*m_pRunway), (TagGroups{true, true, true, true}));
+  EXPECT_EQ(ReadGroups(m_pRoot, *m_pRunway), (TagGroups{true, true, true, true}));
 
   // The keys flip each group from its own state; the surface switch leaves them alone.
   m_pRunway->SwitchCalvert(false);
@@ -306,7 +308,7 @@ TEST_F(RunwayLightsTest, EachGroupSwitchesOnItsOwn) {
   m_pRunway->SwitchRunwayLights(!m_pRunway->IsRunwayLightsOn());
   m_pRunway->ShowRunway(true);
   m_pRunway->ShowRunway(false);
-  EXPECT_EQ(ReadGroups(*m_pRunway), (TagGroups{false, true, true, false}));
+  EXPECT_EQ(ReadGroups(m_pRoot, *m_pRunway), (TagGroups{false, true, true, false}));
 }
 
 TEST_F(RunwayLightsTest, FlashRateFollowsTheFactor) {

@@ -28,10 +28,21 @@ const SbViewportRegion kViewport(640, 480);
 const float kEndX = 1238.25f;
 const SbVec3f kPosition(1268.25f, 0, 3);
 
-bool AllShown(const TFixedLight* pLight, int which) {
-  for (const TLight* p : pLight->GetLights())
-    if (p->GetBlinker()->whichChild.getValue() != which) return false;
-  return true;
+// What the next frame draws: the steady lights with all three sprites, and
+// the flashers with all three.
+struct TagDrawn {
+  int nSteady = 0, nFlashers = 0, nPartial = 0;
+};
+
+TagDrawn Drawn(SoNode* pRoot, const TSFL& sfl) {
+  const TDrawnNodes drawn(pRoot);
+  TagDrawn result;
+  for (int i = 0; i < TSFL::LIGHT_COUNT; ++i) {
+    const int n = DrawnSprites(drawn, sfl.GetLights()[i]);
+    if (n == 3) ++(i < TSFL::FLASHER_COUNT ? result.nFlashers : result.nSteady);
+    if (n != 0 && n != 3) ++result.nPartial;
+  }
+  return result;
 }
 
 SoSFTime* RealTime() { return static_cast<SoSFTime*>(SoDB::getGlobalField("realTime")); }
@@ -65,7 +76,10 @@ class SFLTest : public TLightSceneTest {
 
 TEST_F(SFLTest, FlashersHangUnderTheSequencerAndSteadyLightsBesideIt) {
   SoSeparator* pRoot = m_pSFL->GetRoot();
-  ASSERT_EQ(m_pRoot->getChild(0), pRoot);
+  // One switch above the whole assembly.
+  ASSERT_EQ(m_pRoot->getChild(0), m_pSFL->GetSwitch());
+  ASSERT_EQ(m_pSFL->GetSwitch()->getNumChildren(), 1);
+  EXPECT_EQ(m_pSFL->GetSwitch()->getChild(0), pRoot);
   // Environment, transform, sequencer, then 68 steady lights.
   ASSERT_EQ(pRoot->getNumChildren(), 3 + 68);
   auto* pEnv = dynamic_cast<SoEnvironment*>(pRoot->getChild(0));
@@ -151,13 +165,15 @@ TEST_F(SFLTest, SequenceStepsTowardTheRunwayOneFlasherAtATime) {
 }
 
 TEST_F(SFLTest, SwitchingShowsOrHidesEverythingWhileTheSequenceRuns) {
-  const TVecPtrFixedLights& lights = m_pSFL->GetLights();
-  auto ExpectAll = [&](int which) {
-    SoDB::getSensorManager()->processDelayQueue(FALSE);
-    for (const TFixedLight* pLight : lights) ASSERT_TRUE(AllShown(pLight, which));
+  // On: the 68 steady lights and exactly one flasher; off: nothing.
+  auto ExpectAll = [&](bool on) {
+    const TagDrawn drawn = Drawn(m_pRoot, *m_pSFL);
+    EXPECT_EQ(drawn.nSteady, on ? 68 : 0);
+    EXPECT_EQ(drawn.nFlashers, on ? 1 : 0);
+    EXPECT_EQ(drawn.nPartial, 0);
   };
   EXPECT_FALSE(m_pSFL->IsOn());
-  ExpectAll(SO_SWITCH_NONE);
+  ExpectAll(false);
 
   double t = RealTime()->getValue().getValue() + 10.0;
   const int a = FlasherAt(t);
@@ -166,7 +182,7 @@ TEST_F(SFLTest, SwitchingShowsOrHidesEverythingWhileTheSequenceRuns) {
 
   m_pSFL->SwitchOn(true);
   EXPECT_TRUE(m_pSFL->IsOn());
-  ExpectAll(SO_SWITCH_ALL);
+  ExpectAll(true);
   EXPECT_EQ(FlasherAt(t + 0.5), b) << "switching leaves the sequence where it was";
   EXPECT_TRUE(m_pSFL->GetBlinker()->on.getValue());
   // While on, only the blinker decides which single flasher is drawn.
@@ -176,7 +192,7 @@ TEST_F(SFLTest, SwitchingShowsOrHidesEverythingWhileTheSequenceRuns) {
 
   m_pSFL->SwitchOn(false);
   EXPECT_FALSE(m_pSFL->IsOn());
-  ExpectAll(SO_SWITCH_NONE);
+  ExpectAll(false);
   EXPECT_TRUE(m_pSFL->GetBlinker()->on.getValue());
 }
 
