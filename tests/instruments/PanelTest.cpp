@@ -135,7 +135,7 @@ TEST_F(Panel, IdentPlateCarriesNoFrameAndShowsThePicture) {
 // red and blue both well above green. The see-through mask keeps it, so it
 // shows as a pink fringe over the 3-D view.
 static bool NearFuchsia(TColor c) {
-  return c != clFuchsia && GetRValue(c) - GetGValue(c) > 32 && GetBValue(c) - GetGValue(c) > 32;
+  return c != clFuchsia && GetRValue(c) - GetGValue(c) > 16 && GetBValue(c) - GetGValue(c) > 16;
 }
 
 // Checks a panel picture: a windscreen of exact fuchsia above row 499, none
