@@ -154,7 +154,7 @@ def main(argv):
             (job_startup, ()), (job_panel, ())]
     jobs += [(job_ground, (list(range(i, 22, 4)),)) for i in range(4)]
     jobs += [(job_chatter, (list(range(i, 61, 6)),)) for i in range(1, 7)]
-    jobs += [(job_splash, ([k, k + 5],)) for k in range(5)]
+    jobs += [(job_splash, ([k],)) for k in range(10)]
     files = []
     with ProcessPoolExecutor(max_workers=min(8, os.cpu_count() or 1)) as pool:
         futures = [pool.submit(fn, *args) for fn, args in jobs]

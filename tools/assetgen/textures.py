@@ -53,13 +53,188 @@ def rows_from(buf, w, h, ch):
 FIELD_COLOURS = [
     (92, 124, 52), (110, 140, 60), (128, 146, 70), (150, 150, 84), (176, 160, 96), (190, 172, 108),
     (120, 98, 66), (140, 112, 78), (84, 110, 48), (160, 170, 90), (102, 132, 72), (132, 120, 76)]
-FOREST = (52, 76, 40)
+BROADLEAF, CONIFER = (62, 92, 44), (40, 66, 42)
+WATER = (52, 86, 110)
+ROAD = (150, 148, 142)
+TRACK = (168, 150, 118)
+STREET = (172, 168, 160)
+ROOFS = [(150, 70, 50), (170, 90, 60), (130, 64, 48), (120, 110, 105), (96, 90, 88), (180, 120, 90)]
+GROUND_SIZE = 256
+# The terrain lays any texture on any cell, so the roads leave every texture at the middle of every edge
+# and nothing else linear reaches an edge: whatever two textures meet, their roads join.
+ROAD_AT = GROUND_SIZE / 2.0
+ROAD_WIDTH = 1.7
+EDGE_MARGIN = 14.0
+# The airfield lies over the middle of whichever texture the centre cell gets: keep it open country.
+CLEAR_R = 62.0
+
+
+def _smooth(pts, passes=2):
+    """Chaikin corner cutting that keeps both ends."""
+    for _ in range(passes):
+        out = [pts[0]]
+        for (ax, ay), (bx, by) in zip(pts, pts[1:]):
+            out.append((0.75 * ax + 0.25 * bx, 0.75 * ay + 0.25 * by))
+            out.append((0.25 * ax + 0.75 * bx, 0.25 * ay + 0.75 * by))
+        out.append(pts[-1])
+        pts = out
+    return pts
+
+
+def _meander(a, b, rng, bend, depth=3):
+    """Points from a to b with midpoints pushed sideways by up to bend x the span."""
+    if depth == 0:
+        return [a, b]
+    dx, dy = b[0] - a[0], b[1] - a[1]
+    k = rng.uniform(-bend, bend)
+    m = ((a[0] + b[0]) / 2 - dy * k, (a[1] + b[1]) / 2 + dx * k)
+    return _meander(a, m, rng, bend * 0.8, depth - 1)[:-1] + _meander(m, b, rng, bend * 0.8, depth - 1)
+
+
+def _keep_inside(p, margin):
+    """Push a point out of the open middle and away from the edges."""
+    c = GROUND_SIZE / 2.0
+    dx, dy = p[0] - c, p[1] - c
+    d = math.hypot(dx, dy)
+    x, y = p
+    if d < CLEAR_R + 4:
+        s = (CLEAR_R + 4) / max(d, 1e-6)
+        x, y = c + dx * s, c + dy * s
+    lo, hi = margin, GROUND_SIZE - margin
+    return (min(hi, max(lo, x)), min(hi, max(lo, y)))
+
+
+def _ring_point(angle, radius):
+    c = GROUND_SIZE / 2.0
+    return (c + radius * math.cos(angle), c + radius * math.sin(angle))
+
+
+def _gap(a0, a1):
+    """Signed angle from a0 to a1 the short way round."""
+    return (a1 - a0 + math.pi) % (2 * math.pi) - math.pi
+
+
+def _road_network(rng):
+    """Main roads: from the four edge midpoints to two or three junctions around the open middle."""
+    n = GROUND_SIZE
+    c = n / 2.0
+    ends = [(0.0, ROAD_AT), (ROAD_AT, 0.0), (float(n), ROAD_AT), (ROAD_AT, float(n))]
+    end_angles = [math.pi, 1.5 * math.pi, 0.0, 0.5 * math.pi]
+    stubs = [((d, ROAD_AT), (ROAD_AT, d), (n - d, ROAD_AT), (ROAD_AT, n - d)) for d in (10.0, 24.0)]
+    count = rng.choice((2, 2, 3))
+    a = rng.uniform(0, 2 * math.pi)
+    junctions = []
+    for _ in range(count):
+        junctions.append((a, _ring_point(a, rng.uniform(80, 110))))
+        a += 2 * math.pi / count + rng.uniform(-0.5, 0.5)
+
+    def route(a0, p0, a1, p1):
+        """p0 to p1, by way of points around the middle where the straight line would cross it."""
+        pts = [p0]
+        da = _gap(a0, a1)
+        steps = int(abs(da) / 1.1)
+        for s in range(1, steps + 1):
+            pts.append(_ring_point(a0 + da * s / (steps + 1), rng.uniform(CLEAR_R + 18, 108)))
+        pts.append(p1)
+        out = [pts[0]]
+        for q0, q1 in zip(pts, pts[1:]):
+            out += _meander(q0, q1, rng, 0.1)[1:]
+        return _smooth([_keep_inside(p, 8.0) for p in out])
+
+    roads = []
+    for end, ang, near, far in zip(ends, end_angles, stubs[0], stubs[1]):
+        ja, jp = min(junctions, key=lambda j: abs(_gap(ang, j[0])))
+        roads.append([end, near] + route(ang, far, ja, jp))     # square to the edge where it leaves
+    for (a0, p0), (a1, p1) in zip(junctions, junctions[1:]):
+        roads.append(route(a0, p0, a1, p1))
+    if count == 3 and rng.random() < 0.5:
+        (a0, p0), (a1, p1) = junctions[-1], junctions[0]
+        roads.append(route(a0, p0, a1, p1))
+    return roads, [p for _, p in junctions]
+
+
+def _blob(cx, cy, r, rng, k=16, rough=0.3):
+    ph = [rng.uniform(0, 2 * math.pi) for _ in range(3)]
+    pts = []
+    for i in range(k):
+        a = 2 * math.pi * i / k
+        rr = r * (1 + rough * (0.5 * math.sin(2 * a + ph[0]) + 0.3 * math.sin(3 * a + ph[1])
+                               + 0.2 * math.sin(5 * a + ph[2])))
+        pts.append((cx + rr * math.cos(a), cy + rr * math.sin(a)))
+    return pts
+
+
+def _point_in(pts, x, y):
+    inside = False
+    for (ax, ay), (bx, by) in zip(pts, pts[1:] + pts[:1]):
+        if (ay > y) != (by > y) and x < ax + (y - ay) * (bx - ax) / (by - ay):
+            inside = not inside
+    return inside
+
+
+def _along(path, step):
+    """Points every `step` pixels along a polyline, with the unit direction there."""
+    out = []
+    carry = 0.0
+    for (ax, ay), (bx, by) in zip(path, path[1:]):
+        ln = math.hypot(bx - ax, by - ay)
+        if ln <= 0:
+            continue
+        ux, uy = (bx - ax) / ln, (by - ay) / ln
+        t = carry
+        while t < ln:
+            out.append((ax + ux * t, ay + uy * t, ux, uy))
+            t += step
+        carry = t - ln
+    return out
+
+
+def _village(cv, road, at, rng, size):
+    """Side streets off the road through the village and a back lane; gardens round them, houses along them."""
+    x, y = road[at]
+    bx, by = road[max(0, at - 1)]
+    fx, fy = road[min(len(road) - 1, at + 1)]
+    ln = math.hypot(fx - bx, fy - by) or 1.0
+    ux, uy = (fx - bx) / ln, (fy - by) / ln
+    streets = []
+    for t in sorted(rng.uniform(-0.8, 0.8) * size for _ in range(rng.randint(3, 5))):
+        sx, sy = x + ux * t, y + uy * t
+        for side in ((-1, 1) if rng.random() < 0.5 else (rng.choice((-1, 1)),)):
+            length = size * rng.uniform(0.5, 0.9)
+            end = (sx - uy * side * length, sy + ux * side * length)
+            streets.append(_smooth(_meander((sx, sy), end, rng, 0.08, 2), 1))
+    if rng.random() < 0.7:
+        side = rng.choice((-1, 1))
+        off = size * rng.uniform(0.4, 0.6)
+        a0 = (x - ux * size * 0.7 - uy * side * off, y - uy * size * 0.7 + ux * side * off)
+        a1 = (x + ux * size * 0.7 - uy * side * off, y + uy * size * 0.7 + ux * side * off)
+        streets.append(_smooth(_meander(a0, a1, rng, 0.08, 2), 1))
+    main = [p for p in road if math.hypot(p[0] - x, p[1] - y) < size * 1.1]
+    for s in streets + [main]:
+        cv.polyline(s, 8.0, (112, 124, 90))            # gardens and yards
+    for s in streets:
+        cv.polyline(s, 1.0, STREET)
+    return streets + [main]
+
+
+def _houses(cv, paths, rng, density):
+    for path in paths:
+        for x, y, ux, uy in _along(path, 2.4):
+            for side in (-1, 1):
+                if rng.random() > density:
+                    continue
+                off = 2.1 + rng.uniform(0, 0.5)
+                hx, hy = x - uy * side * off, y + ux * side * off
+                s = rng.uniform(0.7, 1.05)
+                cv.rect(hx - s, hy - s, hx + s, hy + s * rng.uniform(0.9, 1.3), rng.choice(ROOFS))
 
 
 def ground(index, base_noise):
-    """One 5.7 km cell of countryside: fields, woods, lanes, sometimes a village or a lake."""
-    n = 256
+    """One 5.7 km cell of countryside: fields, woods, roads, lanes, farms, often a village or a lake."""
+    n = GROUND_SIZE
     rng = random.Random(5421 + index * 7919)
+    c = n / 2.0
+    # fields: the plot split again and again, hedgerows along the cuts
     img = bytearray(n * n * 3)
     rects = [(0, 0, n, n)]
     out = []
@@ -75,10 +250,9 @@ def ground(index, base_noise):
         else:
             cut = y0 + int(h * rng.uniform(0.3, 0.7))
             rects += [(x0, y0, x1, cut), (x0, cut, x1, y1)]
-    forest_share = 0.08 + 0.25 * ((index * 5) % 7) / 6.0
     ox, oy = rng.randrange(n), rng.randrange(n)
     for x0, y0, x1, y1 in out:
-        col = FOREST if rng.random() < forest_share else rng.choice(FIELD_COLOURS)
+        col = rng.choice(FIELD_COLOURS)
         stripes = rng.random() < 0.4
         for y in range(y0, y1):
             for x in range(x0, x1):
@@ -92,50 +266,95 @@ def ground(index, base_noise):
                 img[i] = min(255, int(col[0] * k))
                 img[i + 1] = min(255, int(col[1] * k))
                 img[i + 2] = min(255, int(col[2] * k))
-    cv = None
-    features = []
-    if index % 5 == 2:
-        features.append("lake")
-    if index % 3 == 0:
-        features.append("village")
-    if True:
-        cv = Canvas(n, n)
-        if "lake" in features:
-            cx, cy = rng.uniform(60, 196), rng.uniform(60, 196)
-            pts = []
-            for k in range(14):
-                a = k * 2 * math.pi / 14
-                r = rng.uniform(14, 30)
-                pts.append((cx + r * math.cos(a), cy + r * math.sin(a)))
-            cv.polygon(pts, (52, 86, 110))
-        # a river or lane crossing the cell
-        pts = []
-        y = rng.uniform(20, 236)
-        for k in range(9):
-            pts.append((k * 32.0, y))
-            y = min(250, max(6, y + rng.uniform(-24, 24)))
-        cv.polyline(pts, 2.2 if index % 2 else 1.3, (70, 100, 120) if index % 2 else (150, 146, 136))
-        x = rng.uniform(20, 236)
-        pts = []
-        for k in range(9):
-            pts.append((x, k * 32.0))
-            x = min(250, max(6, x + rng.uniform(-20, 20)))
-        cv.polyline(pts, 1.2, (160, 156, 146))
-        if "village" in features:
-            vx, vy = rng.uniform(50, 206), rng.uniform(50, 206)
-            for _ in range(40):
-                hx, hy = vx + rng.gauss(0, 9), vy + rng.gauss(0, 9)
-                roof = rng.choice([(150, 70, 50), (170, 90, 60), (120, 110, 105), (180, 175, 165)])
-                cv.rect(hx, hy, hx + rng.uniform(1.5, 3.5), hy + rng.uniform(1.5, 3.0), roof)
-        for y in range(n):
-            for x in range(n):
-                i = y * n + x
-                a = cv.a[i]
-                if a > 0:
-                    j = i * 3
-                    img[j] = int(cv.r[i] * 255 + img[j] * (1 - a))
-                    img[j + 1] = int(cv.g[i] * 255 + img[j + 1] * (1 - a))
-                    img[j + 2] = int(cv.b[i] * 255 + img[j + 2] * (1 - a))
+    # woods: where a smooth noise rises above the level that gives this texture its share
+    share = 0.06 + 0.26 * ((index * 5) % 7) / 6.0
+    lo = value_noise(n, 6, rng)
+    mid = value_noise(n, 14, rng)
+    hi = value_noise(n, 40, rng)
+    kind = value_noise(n, 4, rng)
+    wood = [0.0] * (n * n)
+    for y in range(n):
+        for x in range(n):
+            i = y * n + x
+            d = math.hypot(x + 0.5 - c, y + 0.5 - c)
+            keep_open = max(0.0, 1.0 - (d - CLEAR_R) / 12.0) if d > CLEAR_R else 1.0
+            edge = min(x, y, n - 1 - x, n - 1 - y)
+            if edge < 12:
+                keep_open += 1.0 - edge / 12.0      # no wood cut off square at a cell border
+            wood[i] = 0.6 * lo[i] + 0.3 * mid[i] + 0.1 * hi[i] - keep_open
+    level = sorted(wood)[int(n * n * (1.0 - share))]
+    mask = bytearray(1 if v > level else 0 for v in wood)
+    crowns = [rng.random() for _ in range(n * n)]
+    for y in range(n):
+        for x in range(n):
+            i = y * n + x
+            j = i * 3
+            if mask[i]:
+                # crowns: blurred specks, lit from the north-west, a brighter rim on the sunny edge
+                cr = (crowns[i] * 2 + crowns[(i + 1) % (n * n)] + crowns[(i + n) % (n * n)]) / 4.0
+                k = 0.7 + 0.55 * cr
+                if x > 0 and y > 0 and not mask[i - n - 1]:
+                    k *= 1.18
+                col = BROADLEAF if kind[i] > 0.45 else CONIFER
+                img[j] = min(255, int(col[0] * k))
+                img[j + 1] = min(255, int(col[1] * k))
+                img[j + 2] = min(255, int(col[2] * k))
+            elif x > 1 and y > 1 and (mask[i - n - 1] or mask[i - 2 * n - 2]):
+                for q in range(3):       # the trees' shadow on the field
+                    img[j + q] = int(img[j + q] * 0.68)
+    # water, roads, lanes, farms and villages on a canvas composited over the fields and woods
+    cv = Canvas(n, n)
+    roads, junctions = _road_network(rng)
+    lakes = []
+    if index % 5 == 2 or index % 7 == 4:
+        a = rng.uniform(0, 2 * math.pi)
+        lx, ly = _keep_inside(_ring_point(a, rng.uniform(CLEAR_R + 30, 92)), 40)
+        lake = _blob(lx, ly, rng.uniform(10, 20), rng, k=20, rough=0.35)
+        cv.polygon(lake, WATER)
+        lakes.append((lx, ly))
+        for _ in range(rng.randint(1, 2)):
+            b = a + rng.uniform(-1.2, 1.2)
+            spring = _keep_inside(_ring_point(b, rng.uniform(80, 112)), 18)
+            brook = _smooth(_meander(spring, (lx, ly), rng, 0.18, 4))
+            brook = [_keep_inside(p, 16) for p in brook]
+            cv.polyline(brook, 1.1, WATER)
+    # farm tracks off the roads, each ending at a farmstead
+    for _ in range(rng.randint(2, 5)):
+        road = rng.choice(roads)
+        x, y = road[rng.randrange(len(road) // 4, 3 * len(road) // 4)]
+        a = rng.uniform(0, 2 * math.pi)
+        far = _keep_inside((x + math.cos(a) * rng.uniform(16, 40), y + math.sin(a) * rng.uniform(16, 40)),
+                           EDGE_MARGIN)
+        track = [_keep_inside(p, EDGE_MARGIN) for p in _smooth(_meander((x, y), far, rng, 0.15, 2), 1)]
+        cv.polyline(track, 0.9, TRACK)
+        fx, fy = track[-1]
+        for _ in range(rng.randint(2, 4)):
+            hx, hy = fx + rng.uniform(-2.5, 2.5), fy + rng.uniform(-2.5, 2.5)
+            cv.rect(hx - 0.9, hy - 0.8, hx + 1.1, hy + 0.9, rng.choice(ROOFS))
+    for road in roads:
+        cv.polyline(road, ROAD_WIDTH, ROAD)
+    if index % 3 == 0 or index == 13:
+        # a village on a road, well inside the texture
+        spots = [(r, k) for r, road in enumerate(roads) for k, p in enumerate(road)
+                 if EDGE_MARGIN + 24 < p[0] < n - EDGE_MARGIN - 24 and EDGE_MARGIN + 24 < p[1] < n - EDGE_MARGIN - 24
+                 and math.hypot(p[0] - c, p[1] - c) > CLEAR_R + 20]
+        if spots:
+            r, k = spots[rng.randrange(len(spots))]
+            vx, vy = roads[r][k]
+            streets = _village(cv, roads[r], k, rng, rng.uniform(16, 23))
+            for road in roads:
+                cv.polyline(road, ROAD_WIDTH, ROAD)
+            cv.rect(vx - 1.6, vy + 2.0, vx + 1.8, vy + 4.6, (92, 80, 76))      # the church
+            _houses(cv, streets, rng, 0.8)
+    for y in range(n):
+        for x in range(n):
+            i = y * n + x
+            a = cv.a[i]
+            if a > 0:
+                j = i * 3
+                img[j] = int(cv.r[i] * 255 + img[j] * (1 - a))
+                img[j + 1] = int(cv.g[i] * 255 + img[j + 1] * (1 - a))
+                img[j + 2] = int(cv.b[i] * 255 + img[j + 2] * (1 - a))
     return formats.sgi(rows_from(img, n, n, 3), n, n, 3)
 
 
@@ -201,7 +420,10 @@ def cloud(variant):
                         shade = (cy - y) / r
             base = max(0.0, min(1.0, (112 - y) / 10.0))
             nv = f[(y % 64) * 64 + (x % 64)]
-            a = max(0.0, min(1.0, best * 3.0 * base - 0.2 + 0.3 * nv))
+            # the noise only roughens the cloud itself: no haze left over the rest of the sprite
+            core = best * 3.0 * base
+            a = max(0.0, min(1.0, core - 0.2 + 0.3 * nv * min(1.0, core * 2.0)))
+            a *= min(1.0, min(x, w - 1 - x, y, h - 1 - y) / 6.0)
             g = int(max(150, min(255, 225 + 30 * shade - 30 * max(0.0, (y - 80) / 40.0) + 10 * nv)))
             img[2 * (y * w + x)] = g
             img[2 * (y * w + x) + 1] = int(a * 255)
@@ -270,6 +492,7 @@ def light(colour):
 # -- runway ---------------------------------------------------------------
 WIDTH_M = 45.0
 PAINT = (238, 238, 232)
+TDZ_INNER, TDZ_BAR, TDZ_GAP = 9.0, 1.8, 1.5      # touchdown-zone bars, metres from the centre line
 
 
 def asphalt(w, h, seed):
@@ -319,13 +542,15 @@ def runway_tile(kind, length_m):
     else:
         bars = 0
     if bars:
+        # painted runways' spacing: 1.8 m bars 1.5 m apart, inner sides in line with the aiming point's,
+        # so even three bars end well inside the edge stripe
         for s in (-1, 1):
             for k in range(bars):
-                x0 = c + s * (9.0 + k * 4.5)
-                band(20, 42.5, min(x0, x0 + s * 3), max(x0, x0 + s * 3))
+                x0 = c + s * (TDZ_INNER + k * (TDZ_BAR + TDZ_GAP))
+                band(20, 42.5, min(x0, x0 + s * TDZ_BAR), max(x0, x0 + s * TDZ_BAR))
     if kind == "aiming":
         for s in (-1, 1):
-            x0 = c + s * 9.0
+            x0 = c + s * TDZ_INNER
             band(8, 53, min(x0, x0 + s * 8), max(x0, x0 + s * 8))
     return cv
 
