@@ -4,13 +4,14 @@
 #include <Inventor/SoFullPath.h>
 #include <Inventor/actions/SoGetMatrixAction.h>
 #include <Inventor/actions/SoSearchAction.h>
-#include <Inventor/nodekits/SoShapeKit.h>
+#include <Inventor/nodekits/SoBaseKit.h>
 #include <Inventor/nodes/SoCoordinate3.h>
 #include <Inventor/nodes/SoDrawStyle.h>
 #include <Inventor/nodes/SoFaceSet.h>
 #include <Inventor/nodes/SoGroup.h>
 #include <Inventor/nodes/SoLightModel.h>
 #include <Inventor/nodes/SoMaterial.h>
+#include <Inventor/nodes/SoSeparator.h>
 #include <Inventor/nodes/SoSwitch.h>
 #include <Inventor/nodes/SoTexture2.h>
 #include <Inventor/nodes/SoTextureCoordinate2.h>
@@ -127,6 +128,13 @@ void TBillboard::Build(SoGroup* root, SbVec3f position, SbVec2f size, float angl
   KX_ASSERT(pRoot);
   m_pSwitch = nullptr;
   m_pShape = nullptr;
+  m_pMaterial = nullptr;
+  m_pTexture = texture;
+  m_pXf = nullptr;
+  m_pCoords = nullptr;
+  m_pFaceSet = nullptr;
+  m_pDrawStyle = nullptr;
+  m_pLightModel = nullptr;
 
   const float hw = size[0] * 0.5f;
   const float hh = size[1] * 0.5f;
@@ -140,54 +148,68 @@ void TBillboard::Build(SoGroup* root, SbVec3f position, SbVec2f size, float angl
   m_pSwitch->whichChild = SO_SWITCH_ALL;
   pRoot->addChild(m_pSwitch);
 
-  m_pShape = new SoShapeKit;
+  m_pShape = new SoSeparator;
   KX_ASSERT(m_pShape);
   m_pSwitch->addChild(m_pShape);
 
-  SoCoordinate3* pCoords = new SoCoordinate3;
-  KX_ASSERT(pCoords);
-  pCoords->point.setValues(0, 4, corners);
-  SoFaceSet* pFaceSet = new SoFaceSet;
-  KX_ASSERT(pFaceSet);
+  m_pCoords = new SoCoordinate3;
+  KX_ASSERT(m_pCoords);
+  m_pCoords->point.setValues(0, 4, corners);
+  m_pFaceSet = new SoFaceSet;
+  KX_ASSERT(m_pFaceSet);
 
-  SoMaterial* pMaterial = static_cast<SoMaterial*>(m_pShape->getPart("material", TRUE));
-  pMaterial->diffuseColor.setValue(1.0f, 1.0f, 1.0f);
+  m_pMaterial = new SoMaterial;
+  KX_ASSERT(m_pMaterial);
+  m_pMaterial->diffuseColor.setValue(1.0f, 1.0f, 1.0f);
 
-  SoTextureCoordinate2* pTexCoords =
-      static_cast<SoTextureCoordinate2*>(m_pShape->getPart("textureCoordinate2", TRUE));
+  SoTextureCoordinate2* pTexCoords = new SoTextureCoordinate2;
   KX_ASSERT(pTexCoords);
   pTexCoords->point.setValues(0, 4, texCoords);
 
-  m_pShape->setPart("texture2", texture);
-  m_pShape->setPart("coordinate3", pCoords);
-  m_pShape->setPart("shape", pFaceSet);
-
-  SoTransform* pXfLoc = static_cast<SoTransform*>(m_pShape->getPart("localTransform", TRUE));
+  SoTransform* pXfLoc = new SoTransform;
   KX_ASSERT(pXfLoc);
   // Stands the quad up: (x, y, 0) goes to (x, 0, y), its front face toward -Y.
   pXfLoc->rotation.setValue(SbVec3f(1.0f, 0.0f, 0.0f), kHalfPi);
 
-  SoTransform* pXf = static_cast<SoTransform*>(m_pShape->getPart("transform", TRUE));
-  KX_ASSERT(pXf);
-  pXf->rotation.setValue(SbVec3f(0.0f, 0.0f, 1.0f), angle);
-  pXf->translation.setValue(position);
+  m_pXf = new SoTransform;
+  KX_ASSERT(m_pXf);
+  m_pXf->rotation.setValue(SbVec3f(0.0f, 0.0f, 1.0f), angle);
+  m_pXf->translation.setValue(position);
+
+  // The order a shape kit traverses its parts in: appearance, transform, then
+  // the local transform and the shape's own nodes.
+  m_pShape->addChild(m_pMaterial);
+  m_pShape->addChild(m_pTexture);
+  m_pShape->addChild(m_pXf);
+  m_pShape->addChild(pXfLoc);
+  m_pShape->addChild(pTexCoords);
+  m_pShape->addChild(m_pCoords);
+  m_pShape->addChild(m_pFaceSet);
 }
 
 void TBillboard::SetVisible(bool visible) { m_pSwitch->whichChild = visible ? SO_SWITCH_ALL : SO_SWITCH_NONE; }
 
 SoDrawStyle* TBillboard::GetDrawStyle() {
   KX_ASSERT(m_pShape);
-  return static_cast<SoDrawStyle*>(m_pShape->getPart("appearance.drawStyle", TRUE));
+  if (!m_pDrawStyle) {
+    m_pDrawStyle = new SoDrawStyle;
+    m_pShape->insertChild(m_pDrawStyle, 0);
+  }
+  return m_pDrawStyle;
 }
 
 SoMaterial* TBillboard::GetMaterial() {
   KX_ASSERT(m_pShape);
-  return static_cast<SoMaterial*>(m_pShape->getPart("material", TRUE));
+  return m_pMaterial;
 }
 
 SoLightModel* TBillboard::GetLightModel() {
   KX_ASSERT(m_pShape);
-  return static_cast<SoLightModel*>(m_pShape->getPart("appearance.lightModel", TRUE));
+  if (!m_pLightModel) {
+    m_pLightModel = new SoLightModel;
+    m_pShape->insertChild(m_pLightModel, 0);
+  }
+  return m_pLightModel;
 }
 
 SbMatrix TBillboard::GetMatrix(const SbViewportRegion& viewport, SoNode* root) {
@@ -203,7 +225,7 @@ SbMatrix TBillboard::TransformMatrix(const SbViewportRegion& viewport, SoNode* r
   SoNode* pRoot = root;
   KX_ASSERT(pRoot);
   KX_ASSERT(m_pShape);
-  SoTransform* pXf = static_cast<SoTransform*>(m_pShape->getPart("transform", TRUE));
+  SoTransform* pXf = m_pXf;
   KX_ASSERT(pXf);
   return SearchMatrix(viewport, pRoot, pXf, bParent);
 }
@@ -225,7 +247,7 @@ void TBillboard::UpdateXfCache(const SbViewportRegion& viewport, SoNode* root) {
   matrix.getTransform(m_XfCache.T2, m_XfCache.R2, m_XfCache.S2, m_XfCache.SO2);
   m_XfCache.R2inv = m_XfCache.R2.inverse();
   CalcDirection(matrix, m_XfCache.dir);
-  m_XfCache.pXf = static_cast<SoTransform*>(m_pShape->getPart("transform", TRUE));
+  m_XfCache.pXf = m_pXf;
   KX_ASSERT(m_XfCache.pXf);
 }
 

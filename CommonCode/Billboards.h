@@ -8,12 +8,14 @@
 #include <Inventor/SbVec3f.h>
 
 class SbViewportRegion;
+class SoCoordinate3;
 class SoDrawStyle;
+class SoFaceSet;
 class SoGroup;
 class SoLightModel;
 class SoMaterial;
 class SoNode;
-class SoShapeKit;
+class SoSeparator;
 class SoSwitch;
 class SoTexture2;
 class SoTransform;
@@ -58,7 +60,15 @@ class TBillboard {
   SbVec3f GetPosition() const { return m_XfCache.T1; }
 
   SoSwitch* GetSwitch() const { return m_pSwitch; }
-  SoShapeKit* GetShape() const { return m_pShape; }
+  // The quad's own nodes: [light model, draw style,] material, texture,
+  // transform, local transform (stands the quad up), texture coordinates,
+  // coordinates, face set. Plain nodes: over a thousand light sprites are
+  // drawn every frame, and a shape kit's traversal costs several times more.
+  SoSeparator* GetShape() const { return m_pShape; }
+  SoTransform* GetTransform() const { return m_pXf; }
+  SoTexture2* GetTexture() const { return m_pTexture; }
+  SoCoordinate3* GetCoordinates() const { return m_pCoords; }
+  SoFaceSet* GetFaceSet() const { return m_pFaceSet; }
   const TagXfCache& GetXfCache() const { return m_XfCache; }
 
  private:
@@ -70,6 +80,13 @@ class TBillboard {
   void CalcDirection(const SbMatrix& matrix, SbVec3f& dir);
 
   SoSwitch* m_pSwitch;
-  SoShapeKit* m_pShape;
+  SoSeparator* m_pShape;
+  SoMaterial* m_pMaterial;
+  SoTexture2* m_pTexture;
+  SoTransform* m_pXf;
+  SoCoordinate3* m_pCoords;
+  SoFaceSet* m_pFaceSet;
+  SoDrawStyle* m_pDrawStyle;
+  SoLightModel* m_pLightModel;
   TagXfCache m_XfCache;
 };

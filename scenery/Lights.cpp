@@ -72,22 +72,18 @@ void TLight::Build(SoGroup* root, SbVec3f position, SbVec2f size, int type) {
   m_pLOD->screenArea.setValue(kOutlineScreenArea);
   m_pSwitch->addChild(m_pLOD);
 
-  SoSeparator* pRootHi = new SoSeparator;
-  KX_ASSERT(pRootHi);
-  m_pBBhi = new TBillboard(pRootHi, position, size, 0.0f, pTexture);
+  // Each billboard keeps its state inside its own separator: no further one
+  // around it, the sprites being drawn by the thousand every frame.
+  m_pBBhi = new TBillboard(m_pLOD, position, size, 0.0f, pTexture);
   KX_ASSERT(m_pBBhi);
-  m_pLOD->addChild(pRootHi);
 
-  SoSeparator* pRootLo = new SoSeparator;
-  KX_ASSERT(pRootLo);
-  m_pBBlo = new TBillboard(pRootLo, position, size / 4.0f, 0.0f);
+  m_pBBlo = new TBillboard(m_pLOD, position, size / 4.0f, 0.0f);
   KX_ASSERT(m_pBBlo);
   SoDrawStyle* pStyle = m_pBBlo->GetDrawStyle();
   pStyle->style = SoDrawStyle::LINES;
   pStyle->lineWidth = 2.0f;
   m_pBBlo->GetMaterial()->diffuseColor.setValue(LightColor(type));
   m_pBBlo->GetLightModel()->model = SoLightModel::BASE_COLOR;
-  m_pLOD->addChild(pRootLo);
 
   pRoot->addChild(m_pSwitch);
 }

@@ -14,6 +14,7 @@
 #include <Inventor/nodes/SoSeparator.h>
 #include <Inventor/nodes/SoSwitch.h>
 #include <Inventor/nodes/SoTexture2.h>
+#include <Inventor/nodes/SoTextureCoordinate2.h>
 #include <Inventor/nodes/SoTransform.h>
 
 #include <cmath>
@@ -35,7 +36,7 @@ void ExpectVec(const SbVec3f& got, const SbVec3f& want, float tol = 1e-4f) {
 }
 
 SoTransform* XfOf(const TBillboard& bb) {
-  return static_cast<SoTransform*>(bb.GetShape()->getPart("transform", FALSE));
+  return bb.GetTransform();
 }
 
 // The world matrix down to the billboard's transform, found the plain way
@@ -78,8 +79,8 @@ TEST_F(BillboardTest, BuildsAShownQuadStandingInTheXZPlane) {
   ASSERT_EQ(m_pRoot->getNumChildren(), 2);
   EXPECT_EQ(m_pRoot->getChild(0), textured.GetSwitch());
   EXPECT_EQ(textured.GetSwitch()->whichChild.getValue(), SO_SWITCH_ALL);
-  EXPECT_EQ(textured.GetShape()->getPart("texture2", FALSE), pShared) << "the texture node is shared, not copied";
-  auto* pPlainTex = static_cast<SoTexture2*>(plain.GetShape()->getPart("texture2", FALSE));
+  EXPECT_EQ(textured.GetTexture(), pShared) << "the texture node is shared, not copied";
+  auto* pPlainTex = plain.GetTexture();
   ASSERT_NE(pPlainTex, nullptr);
   EXPECT_NE(pPlainTex, pShared);
   SbVec2s size;
@@ -87,7 +88,16 @@ TEST_F(BillboardTest, BuildsAShownQuadStandingInTheXZPlane) {
   pPlainTex->image.getValue(size, nComponents);
   EXPECT_EQ(nComponents, 0) << "the plain quad's texture has no image";
   EXPECT_EQ(plain.GetMaterial()->diffuseColor[0], SbColor(1, 1, 1));
-  EXPECT_TRUE(plain.GetShape()->getPart("shape", FALSE)->isOfType(SoFaceSet::getClassTypeId()));
+  // Plain nodes in a shape kit's order: appearance, transform, local transform, shape.
+  SoSeparator* pShape = plain.GetShape();
+  ASSERT_EQ(pShape->getNumChildren(), 7);
+  EXPECT_EQ(pShape->getChild(0), plain.GetMaterial());
+  EXPECT_EQ(pShape->getChild(1), plain.GetTexture());
+  EXPECT_EQ(pShape->getChild(2), plain.GetTransform());
+  EXPECT_TRUE(pShape->getChild(3)->isOfType(SoTransform::getClassTypeId()));
+  EXPECT_TRUE(pShape->getChild(4)->isOfType(SoTextureCoordinate2::getClassTypeId()));
+  EXPECT_EQ(pShape->getChild(5), plain.GetCoordinates());
+  EXPECT_EQ(pShape->getChild(6), plain.GetFaceSet());
 
   struct {
     const TBillboard* pBB;
@@ -101,7 +111,7 @@ TEST_F(BillboardTest, BuildsAShownQuadStandingInTheXZPlane) {
   }
 
   // The front face (corners counter-clockwise) looks toward -Y.
-  auto* pCoords = static_cast<SoCoordinate3*>(textured.GetShape()->getPart("coordinate3", FALSE));
+  auto* pCoords = textured.GetCoordinates();
   ASSERT_EQ(pCoords->point.getNum(), 4);
   SbVec3f a, b, c;
   SbMatrix rot;

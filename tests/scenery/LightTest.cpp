@@ -43,7 +43,7 @@ void ExpectVec(const SbVec3f& got, const SbVec3f& want, float tol = 1e-4f) {
 SoSFTime* RealTime() { return static_cast<SoSFTime*>(SoDB::getGlobalField("realTime")); }
 
 SbVec3f OutlineCorner(const TLight& light, int i) {
-  auto* pCoords = static_cast<SoCoordinate3*>(light.GetOutline()->GetShape()->getPart("coordinate3", FALSE));
+  auto* pCoords = light.GetOutline()->GetCoordinates();
   return pCoords->point[i];
 }
 
@@ -68,8 +68,8 @@ TEST_F(LightTest, TypesSelectTheirTextureAndOutlineColour) {
 
     TLight a(m_pRoot, SbVec3f(1, 2, 3), SbVec2f(2, 2), c.type);
     TStaticLight b(m_pRoot, SbVec3f(4, 5, 6), SbVec2f(8, 4), c.type);
-    EXPECT_EQ(a.GetSprite()->GetShape()->getPart("texture2", FALSE), pTex) << "one node shared by the type";
-    EXPECT_EQ(b.GetSprite()->GetShape()->getPart("texture2", FALSE), pTex);
+    EXPECT_EQ(a.GetSprite()->GetTexture(), pTex) << "one node shared by the type";
+    EXPECT_EQ(b.GetSprite()->GetTexture(), pTex);
 
     for (const TLight* pLight : {static_cast<const TLight*>(&a), static_cast<const TLight*>(&b)}) {
       TBillboard* pOutline = pLight->GetOutline();
@@ -94,10 +94,9 @@ TEST_F(LightTest, LightHangsThroughItsSwitchAndLevelOfDetail) {
   ASSERT_EQ(light.GetLOD()->screenArea.getNum(), 1);
   EXPECT_EQ(light.GetLOD()->screenArea[0], 90.0f);
   ASSERT_EQ(light.GetLOD()->getNumChildren(), 2);
-  SoGroup* pHi = static_cast<SoGroup*>(light.GetLOD()->getChild(0));
-  SoGroup* pLo = static_cast<SoGroup*>(light.GetLOD()->getChild(1));
-  EXPECT_EQ(pHi->getChild(0), light.GetSprite()->GetSwitch());
-  EXPECT_EQ(pLo->getChild(0), light.GetOutline()->GetSwitch());
+  // Near, the sprite; far, the outline: each billboard under its own separator.
+  EXPECT_EQ(light.GetLOD()->getChild(0), light.GetSprite()->GetSwitch());
+  EXPECT_EQ(light.GetLOD()->getChild(1), light.GetOutline()->GetSwitch());
   EXPECT_EQ(light.GetType(), ltGreen);
 
   // The blinker, once wanted, hangs beside the steady child over the same sprites.
@@ -216,7 +215,7 @@ TEST_F(LightTest, FaceViewerTurnsTheSpriteFreelyAndTheOutlineUpright) {
   } cases[] = {{light.GetSprite(), SbVec3f(0.6f / std::sqrt(2.0f), -0.8f / std::sqrt(2.0f), 1 / std::sqrt(2.0f))},
                {light.GetOutline(), SbVec3f(0.6f, -0.8f, 0)}};
   for (const auto& c : cases) {
-    auto* pXf = static_cast<SoTransform*>(c.pBB->GetShape()->getPart("transform", FALSE));
+    auto* pXf = c.pBB->GetTransform();
     SbVec3f normal;
     pXf->rotation.getValue().multVec(SbVec3f(0, -1, 0), normal);
     ExpectVec(normal, c.normal);

@@ -179,7 +179,7 @@ TEST_F(PapiTest, EveryLampTurnsTowardTheViewerLitOrNot) {
   for (int i = 0; i < TPapi::LIGHT_COUNT; ++i) {
     for (const TLight* pLight : {static_cast<const TLight*>(m_pFirst->GetWhiteLight(i)),
                                  static_cast<const TLight*>(m_pFirst->GetRedLight(i))}) {
-      auto* pXf = static_cast<SoTransform*>(pLight->GetSprite()->GetShape()->getPart("transform", FALSE));
+      auto* pXf = pLight->GetSprite()->GetTransform();
       SbVec3f normal;
       pXf->rotation.getValue().multVec(SbVec3f(0, -1, 0), normal);
       unit.multVec(SbVec3f(normal), normal);

@@ -128,7 +128,7 @@ TEST_F(SFLTest, LayoutBeyondTheEnd) {
 TEST_F(SFLTest, FlashersAreThreeTimesTheSteadyLights) {
   auto HalfWidth = [](const TFixedLight* pLight) {
     auto* pCoords =
-        static_cast<SoCoordinate3*>(pLight->GetLights()[0]->GetSprite()->GetShape()->getPart("coordinate3", FALSE));
+        pLight->GetLights()[0]->GetSprite()->GetCoordinates();
     return pCoords->point[2][0];
   };
   const TVecPtrFixedLights& lights = m_pSFL->GetLights();

@@ -91,19 +91,19 @@ void ExpectVecNear(const SbVec3f& got, const SbVec3f& want, float tol) {
 }
 
 static SoTransform* XfOf(const TBillboard& bb) {
-  return static_cast<SoTransform*>(bb.GetShape()->getPart("transform", FALSE));
+  return bb.GetTransform();
 }
 
 SbVec3f QuadCentre(const TBillboard& bb) { return XfOf(bb)->translation.getValue(); }
 
 SbVec2f QuadSize(const TBillboard& bb) {
-  auto* pCoords = static_cast<SoCoordinate3*>(bb.GetShape()->getPart("coordinate3", FALSE));
+  auto* pCoords = bb.GetCoordinates();
   const SbVec3f corner = pCoords->point[2];
   return SbVec2f(2.0f * corner[0], 2.0f * corner[1]);
 }
 
 SoTexture2* QuadTexture(const TBillboard& bb) {
-  return static_cast<SoTexture2*>(bb.GetShape()->getPart("texture2", FALSE));
+  return bb.GetTexture();
 }
 
 SbVec3f FrontNormal(const TBillboard& bb, SoNode* pRoot) {

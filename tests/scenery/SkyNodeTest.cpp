@@ -246,8 +246,9 @@ TEST_F(SkyNodeTest, BandPaintsOverWhatCameBeforeAndUnderWhatComesAfter) {
     TagBandScene s;
     s.bCubeBefore = c.bBefore;
     s.bCubeAfter = !c.bBefore;
-    const uint8_t* p = Pixel(RenderBand(s), row, kSize / 2);
-    EXPECT_EQ(p[1], c.green);
+    // The frame is kept while its pixel is read.
+    const std::vector<uint8_t> frame = RenderBand(s);
+    EXPECT_EQ(Pixel(frame, row, kSize / 2)[1], c.green);
   }
 }
 
