@@ -219,7 +219,7 @@ TEST(WorldArt, RadioChatterIsABandLimitedUnclippedCallOfTwoToFiveSeconds) {
       }
     }
     ASSERT_GT(total, 0) << name;
-    EXPECT_LT(low / total, 0.03) << name;
-    EXPECT_LT(high / total, 0.01) << name;
+    EXPECT_LT(low / total, 0.02) << name;
+    EXPECT_LT(high / total, 0.005) << name;
   }
 }

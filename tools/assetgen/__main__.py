@@ -150,11 +150,12 @@ def main(argv):
         sys.stderr.write("usage: python3 -m assetgen <output folder>\n")
         return 2
     outdir = os.path.abspath(argv[1])
-    jobs = [(job_gauges, ()), (job_sky, ()), (job_runway, ()), (job_models, ()), (job_engine, ()),
-            (job_startup, ()), (job_panel, ())]
+    # the longest jobs first, so that the short ones fill the gaps at the end
+    jobs = [(job_splash, ([k],)) for k in range(10)]
     jobs += [(job_ground, (list(range(i, 22, 4)),)) for i in range(4)]
     jobs += [(job_chatter, (list(range(i, 61, 6)),)) for i in range(1, 7)]
-    jobs += [(job_splash, ([k],)) for k in range(10)]
+    jobs += [(job_panel, ()), (job_gauges, ()), (job_sky, ()), (job_runway, ()), (job_models, ()),
+             (job_engine, ()), (job_startup, ())]
     files = []
     with ProcessPoolExecutor(max_workers=min(8, os.cpu_count() or 1)) as pool:
         futures = [pool.submit(fn, *args) for fn, args in jobs]

@@ -357,7 +357,7 @@ SCENES = [
     dict(zen=(120, 125, 135), hor=(185, 188, 192), sun=(0, 55, False), ground="overcast", haze=(170, 172, 176),
          att=(0, 0, 10), alt=150, cam=(10.0, 22.0, 0.5), f=820, roll=3, aim=(0.0, 0.0)),
     dict(zen=(50, 100, 190), hor=(200, 220, 240), sun=(210, 35, True), ground="snow", haze=(210, 222, 236),
-         att=(300, 6, -20), alt=250, cam=(8.0, 14.0, 14.0), f=780, roll=0, aim=(0.0, 0.0)),
+         att=(300, 6, -20), alt=250, cam=(18.0, 12.0, 3.0), f=780, roll=0, aim=(0.0, 0.0)),
 ]
 
 
@@ -394,8 +394,8 @@ def _ground_colour(kind, x, y, seed):
             h = _hash(fx, fy, seed + 11)
     if kind == "snow":
         c = (0.9 + 0.08 * h, 0.91 + 0.08 * h, 0.96)
-        if h < 0.15:
-            c = (0.27, 0.31, 0.3)       # woods
+        if h < 0.15 or (edge < 0.012 and _hash(fx, fy, seed + 13) < 0.6):
+            c = (0.27, 0.31, 0.3)       # woods and the tree rows along the fields
     else:
         cols = FIELD_TONES_NIGHT if kind == "night" else FIELD_TONES
         c = tuple(q / 255.0 for q in cols[int(h * len(cols)) % len(cols)])
@@ -587,8 +587,9 @@ def splash(k):
         if night:
             light((5.0, 0.0, 1.33), (1.0, 0.1, 0.05), 0.35)
     # title and the band behind the buttons
-    cv.text("CRV44", 30, 28, 44, (255, 255, 255), width=6.0, slant=0.15)
-    cv.text("CESSNA 172 FLIGHT SIMULATOR", 32, 84, 11, (255, 255, 255), width=1.8)
+    for dx, col in ((2.0, (0.0, 0.0, 0.0, 0.45)), (0.0, (1.0, 1.0, 1.0, 1.0))):     # shadowed, for bright skies
+        cv.text("CRV44", 30 + dx, 28 + dx, 44, col, width=6.0, slant=0.15)
+        cv.text("CESSNA 172 FLIGHT SIMULATOR", 32 + dx * 0.6, 84 + dx * 0.6, 11, col, width=1.8)
     cv.fill_rect(0, 362, w, h, (16, 18, 22))
     return cv
 
