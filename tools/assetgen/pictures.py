@@ -485,12 +485,14 @@ def _runway_frame(kind, x, y):
 
 
 def _clouds(cv, cam, rng, count, base, tint):
+    """Heaps of soft discs at a cloud base, scattered over the part of the sky in view."""
+    fx, fy = cam.fwd[0], cam.fwd[1]
+    ln = math.hypot(fx, fy) or 1.0
+    fx, fy = fx / ln, fy / ln
     for _ in range(count):
-        cx, cy = rng.uniform(-9000, 9000), rng.uniform(2000, 16000)
-        p = cam.project((cam.eye[0] + cx, cam.eye[1] + cy, base))
-        a = math.atan2(cy, cx)
-        d = (cam.eye[0] + cx * 1.0, cam.eye[1] + cy, base)
-        p = cam.project(d)
+        dist = rng.uniform(2000, 16000)
+        side = rng.uniform(-0.9, 0.9) * dist
+        p = cam.project((cam.eye[0] + fx * dist + fy * side, cam.eye[1] + fy * dist - fx * side, base))
         if p is None:
             continue
         s = 700.0 / p[2] * cam.f / 800.0
