@@ -67,6 +67,7 @@ ROAD_WIDTH = 1.7
 EDGE_MARGIN = 14.0
 # The airfield lies over the middle of whichever texture the centre cell gets: keep it open country.
 CLEAR_R = 62.0
+WOODS_CLEAR_R = 40.0              # the runway's length, whichever way it lies
 
 
 def _smooth(pts, passes=2):
@@ -277,10 +278,10 @@ def ground(index, base_noise):
         for x in range(n):
             i = y * n + x
             d = math.hypot(x + 0.5 - c, y + 0.5 - c)
-            keep_open = max(0.0, 1.0 - (d - CLEAR_R) / 12.0) if d > CLEAR_R else 1.0
+            keep_open = max(0.0, 1.0 - (d - WOODS_CLEAR_R) / 16.0) if d > WOODS_CLEAR_R else 1.0
             edge = min(x, y, n - 1 - x, n - 1 - y)
-            if edge < 12:
-                keep_open += 1.0 - edge / 12.0      # no wood cut off square at a cell border
+            if edge < 8:
+                keep_open += 1.0 - edge / 8.0       # no wood cut off square at a cell border
             wood[i] = 0.6 * lo[i] + 0.3 * mid[i] + 0.1 * hi[i] - keep_open
     level = sorted(wood)[int(n * n * (1.0 - share))]
     mask = bytearray(1 if v > level else 0 for v in wood)
