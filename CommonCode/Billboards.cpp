@@ -4,6 +4,7 @@
 #include <Inventor/SoFullPath.h>
 #include <Inventor/actions/SoGetMatrixAction.h>
 #include <Inventor/actions/SoSearchAction.h>
+#include <Inventor/misc/SoChildList.h>
 #include <Inventor/nodekits/SoBaseKit.h>
 #include <Inventor/nodes/SoCoordinate3.h>
 #include <Inventor/nodes/SoDrawStyle.h>
@@ -18,6 +19,7 @@
 #include <Inventor/nodes/SoTransform.h>
 
 #include <unordered_map>
+#include <vector>
 
 #include "platform/System.h"
 
@@ -54,13 +56,25 @@ SbMatrix MatrixAlongPath(const SbViewportRegion& viewport, SoPath* pPath, int nL
   return matrix;
 }
 
-// The first path from the batch's root to each transform in it, found by one search.
+// The first path from the batch's root to each transform in it, as child
+// indices, found by one walk of the graph in the search action's order (every
+// child of every group and kit, whatever its switches show).
 struct TagPathIndex {
   SoNode* pRoot = nullptr;
-  SoSearchAction* pSearch = nullptr;
-  std::unordered_map<SoNode*, SoPath*> Paths;
+  std::unordered_map<SoNode*, std::vector<int>> Paths;
 };
 TagPathIndex s_Batch;
+
+void IndexTransforms(SoNode* pNode, std::vector<int>& indices) {
+  if (pNode->isOfType(SoTransform::getClassTypeId())) s_Batch.Paths.emplace(pNode, indices);
+  SoChildList* pChildren = pNode->getChildren();
+  if (!pChildren) return;
+  for (int i = 0; i < pChildren->getLength(); ++i) {
+    indices.push_back(i);
+    IndexTransforms((*pChildren)[i], indices);
+    indices.pop_back();
+  }
+}
 
 // The world matrix down to the transform node (bParent false) or just above it.
 SbMatrix SearchMatrix(const SbViewportRegion& viewport, SoNode* pRoot, SoTransform* pXf, bool bParent) {
@@ -69,7 +83,10 @@ SbMatrix SearchMatrix(const SbViewportRegion& viewport, SoNode* pRoot, SoTransfo
   SoSearchAction search;
   if (s_Batch.pRoot == pRoot) {
     auto it = s_Batch.Paths.find(pXf);
-    if (it != s_Batch.Paths.end()) pPath = it->second;
+    if (it != s_Batch.Paths.end()) {
+      pPath = new SoPath(pRoot);
+      for (int i : it->second) pPath->append(i);
+    }
   } else {
     search.setNode(pXf);
     search.setSearchingAll(TRUE);
@@ -77,8 +94,11 @@ SbMatrix SearchMatrix(const SbViewportRegion& viewport, SoNode* pRoot, SoTransfo
     pPath = search.getPath();
   }
   KX_ASSERT(pPath!=NULL);
+  pPath->ref();
   const int nLength = static_cast<SoFullPath*>(pPath)->getLength();
-  return MatrixAlongPath(viewport, pPath, bParent ? nLength - 1 : nLength);
+  const SbMatrix matrix = MatrixAlongPath(viewport, pPath, bParent ? nLength - 1 : nLength);
+  pPath->unref();
+  return matrix;
 }
 
 }  // namespace
@@ -87,24 +107,12 @@ void TBillboard::BeginXfCacheBatch(SoNode* root) {
   EndXfCacheBatch();
   if (!root) return;
   SoBaseKit::setSearchingChildren(TRUE);
-  s_Batch.pSearch = new SoSearchAction;
-  s_Batch.pSearch->setType(SoTransform::getClassTypeId());
-  s_Batch.pSearch->setInterest(SoSearchAction::ALL);
-  s_Batch.pSearch->setSearchingAll(TRUE);
-  s_Batch.pSearch->apply(root);
-  const SoPathList& paths = s_Batch.pSearch->getPaths();
-  for (int i = 0; i < paths.getLength(); ++i) {
-    SoFullPath* pPath = static_cast<SoFullPath*>(paths[i]);
-    // The first path in traversal order, as a search for the node alone finds.
-    s_Batch.Paths.emplace(pPath->getTail(), pPath);
-  }
+  std::vector<int> indices;
+  IndexTransforms(root, indices);
   s_Batch.pRoot = root;
 }
 
-void TBillboard::EndXfCacheBatch() {
-  delete s_Batch.pSearch;
-  s_Batch = TagPathIndex();
-}
+void TBillboard::EndXfCacheBatch() { s_Batch = TagPathIndex(); }
 
 TBillboard::TBillboard(SoGroup* root, SbVec3f position, SbVec2f size, float angle) {
   Build(root, position, size, angle);

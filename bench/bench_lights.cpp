@@ -4,11 +4,13 @@
 // library's queues pumped before each frame as the running program pumps them.
 #include <Inventor/nodes/SoPerspectiveCamera.h>
 #include <Inventor/nodes/SoSeparator.h>
+#include <Inventor/nodes/SoTexture2.h>
 
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 
+#include "archive/DataBanker.h"
 #include "platform/Application.h"
 #include "platform/CoinSystem.h"
 #include "platform/Forms.h"
@@ -64,6 +66,11 @@ int main(int argc, char** argv) {
                 SwitchAll(pRunway, true);
               }));
   pSpare->unref();
+  std::printf("  one runway tile texture fetched %6.2f ms\n", MsPer(10, [] {
+                SoTexture2* pTex = g_pDataBanker->GetTexture(5800, 5850);
+                pTex->ref();
+                pTex->unref();
+              }));
 
   sm->SetNight();
   TRunway* pRunway = sm->m_pRunway;

@@ -124,8 +124,8 @@ SoWrapperKit* TRunway::BuildRunwayEnd(int designator, SbVec3f start, double segm
   for (const TagEndTile& tile : kEndTiles) {
     const double c = tile.fraction * segment;
     x = float(x + p / 2 + c / 2);
-    SoTexture2* pTex = tile.nUserId == kTileDesignator ? g_pDataBanker->GetTexture(kDesignatorList, designator)
-                                                       : g_pDataBanker->GetTexture(kTileList, tile.nUserId);
+    SoTexture2* pTex = tile.nUserId == kTileDesignator ? TileTexture(kDesignatorList, designator)
+                                                       : TileTexture(kTileList, tile.nUserId);
     KX_ASSERT(pTex);
     new TKXTile(pRoot, SbVec3f(x, start[1], start[2]), SbVec2f(float(c), float(width)), pTex);
     p = c;
@@ -186,16 +186,25 @@ void TRunway::BuildRunway() {
 
   SbVec3f position(float(-r / 2 + s / 8), 0.0f, 0.0f);
   for (int i = 0; i < n; i++) {
-    SoTexture2* pTex = g_pDataBanker->GetTexture(kTileList, kTilePlain);
+    SoTexture2* pTex = TileTexture(kTileList, kTilePlain);
     KX_ASSERT(pTex);
     new TKXTile(pRoot, position, SbVec2f(float(s / 4), float(w)), pTex);
     position[0] = float(position[0] + s / 4);
   }
+  // The tiles hold their textures from here on.
+  m_TileTextures.clear();
 
   m_pRunway = new SoWrapperKit;
   KX_ASSERT(m_pRunway);
   m_pRunway->setPart("contents", pRoot);
   m_pRootRwy->addChild(m_pRunway);
+}
+
+SoTexture2* TRunway::TileTexture(int list, int userId) {
+  KX_ASSERT(g_pDataBanker);
+  SoTexture2*& pTex = m_TileTextures[std::make_pair(list, userId)];
+  if (!pTex) pTex = g_pDataBanker->GetTexture(list, userId);
+  return pTex;
 }
 
 void TRunway::BuildLights() {

@@ -6,6 +6,8 @@
 #include <Inventor/SbVec2f.h>
 #include <Inventor/SbVec3f.h>
 
+#include <map>
+#include <utility>
 #include <vector>
 
 #include "scenery/Shapes.h"
@@ -16,6 +18,7 @@ class SoGroup;
 class SoNode;
 class SoSeparator;
 class SoSwitch;
+class SoTexture2;
 class SoTransform;
 class SoWrapperKit;
 class TCalvert;
@@ -73,6 +76,9 @@ class TRunway : public TKXShape {
   void Build();
   void BuildRunway();
   SoWrapperKit* BuildRunwayEnd(int designator, SbVec3f start, double segment, double width, double* length);
+  // One node per image while the surface is built: tiles that show the same
+  // image share it rather than read and decode it again.
+  SoTexture2* TileTexture(int list, int userId);
   void BuildLights();
   void BuildPapi();
   void BuildCalvert();
@@ -97,4 +103,5 @@ class TRunway : public TKXShape {
   TVecPtrPapi m_Papis;
   TVecPtrLightBars m_LightBars;
   TVecPtrTwinLightBars m_TwinLightBars;
+  std::map<std::pair<int, int>, SoTexture2*> m_TileTextures;
 };

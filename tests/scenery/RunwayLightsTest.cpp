@@ -311,6 +311,48 @@ TEST_F(RunwayLightsTest, EachGroupSwitchesOnItsOwn) {
   EXPECT_EQ(ReadGroups(m_pRoot, *m_pRunway), (TagGroups{false, true, true, false}));
 }
 
+// Each group as the next frame draws it: switched, the viewer's update run,
+// then rendered, with nothing of the scene library's queues run in between.
+// The camera looks at one light of the group from 200 m across the approach
+// (close enough for the textured sprite, far enough for the whole of it); the
+// fixture's light textures are (10 + 10 x type, 7, 9).
+TEST_F(RunwayLightsTest, NextFrameShowsEachGroupAsSwitched) {
+  ASSERT_TRUE(InitCoinSystem());
+  CacheTransforms();
+  TPapi* pPapi = m_pRunway->GetPapis()[0];
+  const SbVec3f papiLamp = pPapi->GetRedLight(0)->GetPosition();
+  const SbVec3f papiEye = pPapi->GetHiddenLight()->GetPosition() + SbVec3f(-1000, 0, 17.46f);  // 1 degree: red
+  struct {
+    const char* name;
+    void (TRunway::*pSwitch)(bool);
+    SbVec3f eye, target;  // world
+    int type;
+  } groups[] = {
+      {"runway lights", &TRunway::SwitchRunwayLights, ToWorld(SbVec3f(-1178.25f, 223.5f, 1.25f)),
+       ToWorld(SbVec3f(-1178.25f, 23.5f, 1.25f)), ltWarmWhite},
+      {"PAPI", &TRunway::SwitchPapi, papiEye, papiLamp, ltRed},
+      {"Calvert", &TRunway::SwitchCalvert, ToWorld(SbVec3f(-1268.25f, 200, 4.875f)),
+       ToWorld(SbVec3f(-1268.25f, 0, 4.875f)), ltWhite},
+      {"SFL", &TRunway::SwitchSFL, ToWorld(SbVec3f(1268.25f, 203, 4.875f)), ToWorld(SbVec3f(1268.25f, 3, 4.875f)),
+       ltWhite},
+  };
+  for (const auto& g : groups) {
+    SCOPED_TRACE(g.name);
+    for (bool on : {true, false, true, false}) {
+      (m_pRunway->*g.pSwitch)(on);
+      m_pRunway->Update(g.eye);
+      const TSnapshot shot(m_pRoot, g.eye, g.target);
+      ASSERT_TRUE(shot.IsOk());
+      // Off the centre, where the edge-on sprites' outlines cross.
+      const TagPixel p = shot.At(g.target + ToWorld(SbVec3f(1, 0, 1)) - ToWorld(SbVec3f(0, 0, 0)));
+      if (on)
+        EXPECT_TRUE(IsColour(p, 10 + 10 * g.type, 7, 9)) << p.r << "," << p.g << "," << p.b;
+      else
+        EXPECT_TRUE(IsColour(p, 0, 0, 0)) << p.r << "," << p.g << "," << p.b;
+    }
+  }
+}
+
 TEST_F(RunwayLightsTest, FlashRateFollowsTheFactor) {
   for (auto c : {std::make_pair(1.0, 0.5f), std::make_pair(2.0, 1.0f), std::make_pair(0.5, 0.25f)}) {
     m_pRunway->SetSFLFrequency(c.first);

@@ -250,7 +250,9 @@ TEST_F(RunwaySurfaceTest, GraphAndSurfaceSwitch) {
   EXPECT_FALSE(runway.IsCalvertOn());
 }
 
-TEST_F(RunwaySurfaceTest, EveryTileFetchesItsOwnTexture) {
+// Tiles that show the same image share one texture node: the surface reads and
+// decodes each of its eight images once.
+TEST_F(RunwaySurfaceTest, EveryTileShowsItsImageFromOneNodePerImage) {
   TRunway runway(m_pRoot, SbVec2f(2450, 45), 0.0f, SbVec3f(0, 0, 0));
   const SbBool searching = SoBaseKit::isSearchingChildren();
   SoBaseKit::setSearchingChildren(TRUE);
@@ -267,7 +269,8 @@ TEST_F(RunwaySurfaceTest, EveryTileFetchesItsOwnTexture) {
     nodes.insert(pTex);
     ids.insert(FixtureUserId(static_cast<SoTexture2*>(pTex)));
   }
-  EXPECT_EQ(nodes.size(), 52u);
+  EXPECT_EQ(search.getPaths().getLength(), 52);
+  EXPECT_EQ(nodes.size(), 8u);
   const std::multiset<int> want = {5821, 5821, 5907, 5925, 5833, 5833, 5840, 5840, 5832, 5832, 5832, 5832, 5831,
                                    5831, 5831, 5831};
   std::multiset<int> marked;
