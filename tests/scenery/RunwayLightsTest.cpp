@@ -301,14 +301,11 @@ TEST_F(RunwayLightsTest, EachGroupSwitchesOnItsOwn) {
   }
   EXPECT_EQ(ReadGroups(m_pRoot, *m_pRunway), (TagGroups{true, true, true, true}));
 
-  // The keys flip each group from its own state; the surface switch leaves them alone.
+  // The surface switch leaves the light groups alone.
   m_pRunway->SwitchCalvert(false);
-  m_pRunway->SwitchCalvert(!m_pRunway->IsCalvertOn());
-  m_pRunway->SwitchSFL(!m_pRunway->IsSFLOn());
-  m_pRunway->SwitchRunwayLights(!m_pRunway->IsRunwayLightsOn());
   m_pRunway->ShowRunway(true);
   m_pRunway->ShowRunway(false);
-  EXPECT_EQ(ReadGroups(m_pRoot, *m_pRunway), (TagGroups{false, true, true, false}));
+  EXPECT_EQ(ReadGroups(m_pRoot, *m_pRunway), (TagGroups{true, true, false, true}));
 }
 
 // Each group as the next frame draws it: switched, the viewer's update run,

@@ -7,9 +7,11 @@
 #include <Inventor/nodes/SoSwitch.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "CommonCode/Billboards.h"
 #include "StartedSimulator.h"
@@ -221,7 +223,7 @@ TEST_F(KeyRows, EachRowChangesItsStateAndNothingElse) {
       {"Shift+H", 'H', ssShift, nullptr, [](TState& s) { Day(s, true); s["haze"] = "no"; }},
       {"L", 'L', 0, [&] { Plane()->SetLights(false); }, [](TState& s) { s["aircraft lights"] = "yes"; }},
       {"Shift+L", 'L', ssShift, nullptr, [](TState& s) { s["aircraft lights"] = "no"; }},
-      {"Ctrl+L", 'L', ssCtrl, [&] { rwy->SwitchRunwayLights(false); }, [](TState& s) { s["runway lights"] = "yes"; }},
+      {"Ctrl+L", 'L', ssCtrl, [&] { rwy->SwitchRunwayLights(false); rwy->SwitchPapi(true); rwy->SwitchSFL(true); }, [](TState& s) { s["runway lights"] = "yes"; }},
       {"Ctrl+L again", 'L', ssCtrl, nullptr, [](TState& s) { s["runway lights"] = "no"; }},
       {"Ctrl+Shift+L, one group on: they swap", 'L', ssCtrl | ssShift,
        [&] { rwy->SwitchCalvert(true); rwy->SwitchSFL(false); }, [](TState& s) { s["Calvert"] = "no"; s["SFL"] = "yes"; }},
@@ -285,4 +287,46 @@ TEST_F(KeyRows, EachRowChangesItsStateAndNothingElse) {
     EXPECT_EQ(key, r.key) << "the handler never changes the key";
     EXPECT_EQ(Read(), want);
   }
+}
+
+namespace {
+// A frame of the airfield from short final at night.
+std::vector<unsigned char> Frame(TSceneManager* sm) {
+  sm->SetViewpoint(SbVec3f(-1500, -560, 40), SbVec3f(0, 0, 0));
+  const TSize size = sm->Renderer()->FrameSize();
+  const unsigned char* p = sm->Renderer()->Buffer();
+  return std::vector<unsigned char>(p, p + size.cx * size.cy * 3);
+}
+// Pixels that differ clearly between two frames.
+int Changed(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
+  int n = 0;
+  for (size_t i = 0; i + 2 < a.size(); i += 3)
+    if (std::abs(a[i] - b[i]) + std::abs(a[i + 1] - b[i + 1]) + std::abs(a[i + 2] - b[i + 2]) > 90) ++n;
+  return n;
+}
+}  // namespace
+
+// The light keys change what the frame shows, not only a flag.
+TEST_F(KeyRows, LightKeysChangeWhatIsDrawn) {
+  TSceneManager* sm = m_pSM;
+  sm->SetNight();
+  sm->SetInside(false);
+  sm->ViewHandler()->SetTracking(false);
+  TRunway* rwy = sm->m_pRunway;
+  rwy->SwitchPapi(false);
+  rwy->SwitchRunwayLights(false);
+  rwy->SwitchCalvert(false);
+  rwy->SwitchSFL(false);
+  const std::vector<unsigned char> dark = Frame(sm);
+  auto press = [&](TShiftState shift) {
+    int key = 'L';
+    sm->FormKeyDown(key, shift);
+    return Frame(sm);
+  };
+  const int runway = Changed(press(ssCtrl), dark);
+  EXPECT_GT(runway, 30) << "Ctrl+L lit the runway lights";
+  EXPECT_EQ(Changed(press(ssCtrl), dark), 0) << "Ctrl+L again put them out";
+  const int approach = Changed(press(ssCtrl | ssShift), dark);
+  EXPECT_GT(approach, 30) << "Ctrl+Shift+L lit the approach lights";
+  EXPECT_EQ(Changed(press(ssCtrl | ssShift), dark), 0) << "Ctrl+Shift+L again put them out";
 }
