@@ -276,9 +276,13 @@ TEST(Assets, EngineLoopsJoinWithoutAClick) {
     std::vector<uint8_t> b = ReadFile(Find(2000, id)->Path);
     size_t n = Le32(b, 40) / 2;
     auto sample = [&](size_t i) { return int16_t(Le16(b, 44 + 2 * i)); };
-    int maxStep = 0;
-    for (size_t i = 1; i < n; ++i) maxStep = std::max(maxStep, std::abs(sample(i) - sample(i - 1)));
-    EXPECT_LE(std::abs(sample(0) - sample(n - 1)), maxStep) << id;
+    // The firings make steps of their own; a click at the join would stand out
+    // above all of them, so at least a few steps inside the loop are as large.
+    const int join = std::abs(sample(0) - sample(n - 1));
+    int asLarge = 0;
+    for (size_t i = 2; i + 1 < n; ++i)  // the steps next to the join are its own
+      if (std::abs(sample(i) - sample(i - 1)) >= join) ++asLarge;
+    EXPECT_GE(asLarge, 4) << id << ": join step " << join;
   }
 }
 

@@ -47,9 +47,13 @@ class DataBankerTest : public ::testing::Test {
     gauges.AddChunk(MakeChunk(ctWav, 1110, 0, "not a bitmap", MakeWav({1, 2})));
     gauges.AddChunk(MakeChunk(ctBmp, 1120, 0, "symbol", MakeBmp(3, 2, 250, 20, 10)));
     gauges.AddChunk(MakeChunk(ctBmp, 1130, 0, "garbage", TBytes(40, 0x42)));
+    // Later chunks that match the same ids: the first match is the one handed out.
+    textures.AddChunk(MakeSgiChunk(5710, Sgi(1, 1, 3, 33, false)));
+    gauges.AddChunk(MakeChunk(ctBmp, 1120, 0, "second symbol", MakeBmp(1, 1, 1, 2, 3)));
     m_Wave = MakeWav({128, 140, 160, 140, 128});
     sounds.SetHeader("engine", 2000, 0, 0);
     sounds.AddChunk(MakeChunk(ctWav, 2210, 0, "idle", m_Wave));
+    sounds.AddChunk(MakeChunk(ctWav, 2210, 0, "second idle", MakeWav({7, 7, 7})));
     m_Path = WriteArchive(m_Dir.Path(), {&model, &flat, &textures, &gauges, &sounds});
     ASSERT_FALSE(m_Path.empty());
     m_pBanker.reset(new TDataBanker(m_Path));
@@ -172,4 +176,29 @@ TEST_F(DataBankerTest, AbsentItemsOfRequiredKindsAreFatal) {
   EXPECT_DEATH(m_pBanker->GetWave(2000, 2220, nSize), "pChunk, file DataBanker");
   EXPECT_DEATH(m_pBanker->GetBitmap(1200, 1210), "pList, file DataBanker");
   EXPECT_DEATH(m_pBanker->GetWave(2100, 2210, nSize), "pList, file DataBanker");
+}
+
+TEST_F(DataBankerTest, OfTwoMatchingChunksTheFirstIsHandedOut) {
+  SoTexture2* pTex = m_pBanker->GetTexture(5700, 5710);
+  ASSERT_NE(pTex, nullptr);
+  pTex->ref();
+  SbVec2s size;
+  int nComponents = 0;
+  const unsigned char* pPixels = pTex->image.getValue(size, nComponents);
+  EXPECT_EQ(size, SbVec2s(2, 2)) << "texture";
+  EXPECT_EQ(pPixels[0], 90) << "texture";
+  pTex->unref();
+
+  std::unique_ptr<TBitmap> pBmp(m_pBanker->GetBitmap(1100, 1120));
+  ASSERT_TRUE(pBmp);
+  EXPECT_EQ(pBmp->Width(), 3) << "bitmap";
+  std::unique_ptr<TBitmap> pPic(m_pBanker->GetPicture(1100, 1120));
+  ASSERT_TRUE(pPic);
+  EXPECT_EQ(pPic->Width(), 3) << "picture";
+
+  int nSize = 0;
+  std::unique_ptr<unsigned char[]> pWave(m_pBanker->GetWave(2000, 2210, nSize));
+  ASSERT_TRUE(pWave);
+  ASSERT_EQ(nSize, int(m_Wave.size())) << "wave";
+  EXPECT_EQ(0, memcmp(pWave.get(), m_Wave.data(), nSize)) << "wave";
 }

@@ -82,15 +82,34 @@ TEST_F(Cockpit, PanelPositionFollowsTheCockpitSize) {
   }
 }
 
-TEST_F(Cockpit, AccessorsReachEachInstrumentThroughThePanel) {
-  TMainPanelC172* p = m_pCockpit->m_pPanel;
-  EXPECT_EQ(m_pCockpit->GetAirSpeed(), p->m_pAirSpeed->m_pAirSpeed);
-  EXPECT_EQ(m_pCockpit->GetAttitude(), p->m_pAttitude->m_pAttitude);
-  EXPECT_EQ(m_pCockpit->GetAltimeter(), p->m_pAltimeter->m_pAltimeter);
-  EXPECT_EQ(m_pCockpit->GetTurnSlip(), p->m_pTurnSlip->m_pTurnSlip);
-  EXPECT_EQ(m_pCockpit->GetDG(), p->m_pDG->m_pDG);
-  EXPECT_EQ(m_pCockpit->GetVSpeed(), p->m_pVSpeed->m_pVSpeed);
-  EXPECT_EQ(m_pCockpit->GetCompass(), p->m_pCompass->m_pCompass);
+// Each accessor's gauge is the one drawn on the panel where that instrument stands.
+TEST_F(Cockpit, AccessorsReachTheGaugeShownOnTheirInstrumentsPlace) {
+  ShowOverTheView();
+  const struct { const char* name; TDWGauge* gauge; int left, top, width, height; } cases[] = {
+      {"airspeed", m_pCockpit->GetAirSpeed(), 299, 272, 116, 116},
+      {"attitude", m_pCockpit->GetAttitude(), 431, 270, 116, 116},
+      {"altimeter", m_pCockpit->GetAltimeter(), 559, 270, 116, 116},
+      {"turn and slip", m_pCockpit->GetTurnSlip(), 299, 400, 116, 116},
+      {"directional gyro", m_pCockpit->GetDG(), 431, 400, 116, 116},
+      {"vertical speed", m_pCockpit->GetVSpeed(), 561, 400, 116, 116},
+      {"compass", m_pCockpit->GetCompass(), 787, 152, 80, 44},
+  };
+  const std::vector<TFrameGauge*> frames = m_pCockpit->m_pPanel->Frames();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NE(c.gauge, nullptr);
+    TFrameGauge* pHost = nullptr;
+    for (TFrameGauge* f : frames)
+      if (f->Gauge() == c.gauge) {
+        EXPECT_EQ(pHost, nullptr) << "one frame per gauge";
+        pHost = f;
+      }
+    ASSERT_NE(pHost, nullptr);
+    EXPECT_EQ(pHost->Left(), c.left);
+    EXPECT_EQ(pHost->Top(), c.top);
+    EXPECT_EQ(c.gauge->Width(), c.width);
+    EXPECT_EQ(c.gauge->Height(), c.height);
+  }
 }
 
 TEST_F(Cockpit, ShowingStartsTheRefreshWhichHidingDoesNotStop) {

@@ -181,6 +181,8 @@ TEST_F(RunwaySurfaceTest, BuiltLengthIsTheEndsPlusWholeQuarterSegments) {
       {2450.0f, 14, 2476.5f},  // remainder 506.9 m
       {2000.0f, 2, 2019.3f},   // remainder 56.9 m
       {1943.2f, 1, 1981.2f},   // just past the ends
+      {2019.3f, 3, 2057.4f},   // exactly two quarter segments past the ends: one tile more
+      {2133.6f, 6, 2171.7f},   // exactly five
       {1943.1f, 0, 1943.1f},   // the ends alone
       {500.0f, 0, 1943.1f},
       {0.0f, 0, 1943.1f},

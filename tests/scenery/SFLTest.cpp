@@ -53,10 +53,13 @@ class SFLTest : public TLightSceneTest {
     TLightSceneTest::SetUp();
     if (HasFatalFailure()) return;
     ASSERT_NE(RealTime(), nullptr);
+    // The test sets the clock by hand: the library's own real-time sensor would reset it.
+    SoDB::enableRealTimeSensor(FALSE);
     m_pSFL = new TSFL(m_pRoot, kPosition, SbVec2f(7.5f, 7.5f), 0.0f);
   }
   void TearDown() override {
     delete m_pSFL;
+    SoDB::enableRealTimeSensor(TRUE);
     TLightSceneTest::TearDown();
   }
   // Moves the scene library's clock to t and runs its queues; returns the flasher shown.

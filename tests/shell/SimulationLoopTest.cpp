@@ -142,11 +142,13 @@ TEST_F(SimulationLoop, LeavingTheFifteenKilometreSquareRestarts) {
 }
 
 TEST_F(SimulationLoop, OverlayShowsTheHelpLineAndTheTickRate) {
-  Ticks(5);
-  const std::string line0 = m_pSM->Renderer()->Text(0);
-  EXPECT_EQ(line0.size(), std::string(TSceneManager::KeyHelpText).size());
-  EXPECT_NE(std::string(TSceneManager::KeyHelpText) + TSceneManager::KeyHelpText, "");
-  EXPECT_NE((std::string(TSceneManager::KeyHelpText) + TSceneManager::KeyHelpText).find(line0), std::string::npos);
+  // The help line moves on by one character every second frame.
+  const std::string help = TSceneManager::KeyHelpText;
+  for (int frame = 1; frame <= 6; ++frame) {
+    Ticks(frame == 1 ? 5 : 4);
+    const size_t shift = size_t(frame / 2);
+    EXPECT_EQ(m_pSM->Renderer()->Text(0), help.substr(shift) + help.substr(0, shift)) << "frame " << frame;
+  }
   EXPECT_EQ(m_pSM->Renderer()->Text(1), " 0.0 fps");  // no complete window yet
   Ticks(120);
   char expected[32];
