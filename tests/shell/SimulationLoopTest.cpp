@@ -424,3 +424,34 @@ TEST_F(SimulationLoop, RestartAtTheEdgeKeepsTheSettingsAndRendersNoFrame) {
   cessna->GetAudibleEngine()->GetChannel()->GetVolume(&volume);
   EXPECT_FLOAT_EQ(volume, 1.0f) << "outside, running";
 }
+
+// What the engine sounds like as the view and the pause change.
+TEST_F(SimulationLoop, EngineVolumeFollowsTheViewAndThePause) {
+  auto* plane = static_cast<TCessnaC172*>(m_pSM->m_pAirplane);
+  auto heard = [&] {
+    float v = -1;
+    plane->GetAudibleEngine()->GetChannel()->GetVolume(&v);
+    return v;
+  };
+  const struct { const char* what; std::function<void()> act; float volume; } steps[] = {
+      {"cockpit, running", [] {}, 0.75f},
+      {"outside", [&] { m_pSM->SetInside(false); }, 1.0f},
+      {"paused", [&] { m_pSM->SetRunning(false); }, 0.0f},
+      {"resumed outside", [&] { m_pSM->SetRunning(true); }, 1.0f},
+      {"cockpit", [&] { m_pSM->SetInside(true); }, 0.75f},
+      {"paused in the cockpit", [&] { m_pSM->SetRunning(false); }, 0.0f},
+      {"resumed in the cockpit", [&] { m_pSM->SetRunning(true); }, 0.75f},
+      {"a throttle key sets the throttle's volume", [&] { int k = VK_F2; m_pSM->FormKeyDown(k, 0); }, 0.25f},
+      {"until the view changes", [&] { m_pSM->SetInside(false); }, 1.0f},
+  };
+  for (const auto& s : steps) {
+    s.act();
+    EXPECT_FLOAT_EQ(heard(), s.volume) << s.what;
+  }
+  for (int i = 0; i < 4; ++i)
+    if (plane->GetEngineSound(i) != plane->GetAudibleEngine()) {
+      float v = -1;
+      plane->GetEngineSound(i)->GetChannel()->GetVolume(&v);
+      EXPECT_EQ(v, 0.0f) << "only one engine sound is heard";
+    }
+}

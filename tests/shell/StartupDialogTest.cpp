@@ -72,19 +72,16 @@ TEST(StartupDialog, ExitEndsTheProgramBeforeAnythingIsMade) {
   EXPECT_FALSE(sm.Timer().Enabled());
 }
 
-TEST(StartupDialog, HighQualityGivesTheFullFrameAndDividerTwo) {
-  SetProgramFolder(BuiltProgramDir());
-  TScopedSink s;
-  TForm::s_OnModal = [](TForm* f) {
-    auto* d = dynamic_cast<TDlgStartup*>(f);
-    d->ComboBoxRunConfig->SetItemIndex(3);
-    d->ButtonStartClick();
-  };
-  TSceneManager* sm = new TSceneManager;
-  SceneManager = sm;
-  sm->FormCreate();
-  TForm::s_OnModal = nullptr;
-  SetProgramFolder("");
+namespace {
+class StartupDialogStart : public TStartedSimulator {
+ protected:
+  void SetUp() override {}  // the test picks the entry
+};
+}  // namespace
+
+TEST_F(StartupDialogStart, HighQualityGivesTheFullFrameAndDividerTwo) {
+  Start(3);
+  TSceneManager* sm = m_pSM;
   EXPECT_EQ(sm->Quality(), 3);
   EXPECT_EQ(sm->Renderer()->FrameSize().cx, 1024);
   EXPECT_EQ(sm->Renderer()->FrameSize().cy, 768);
