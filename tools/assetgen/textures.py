@@ -151,7 +151,7 @@ def _road_network(rng):
     if count == 3 and rng.random() < 0.5:
         (a0, p0), (a1, p1) = junctions[-1], junctions[0]
         roads.append(route(a0, p0, a1, p1))
-    return roads, [p for _, p in junctions]
+    return roads
 
 
 def _blob(cx, cy, r, rng, k=16, rough=0.3):
@@ -163,14 +163,6 @@ def _blob(cx, cy, r, rng, k=16, rough=0.3):
                                + 0.2 * math.sin(5 * a + ph[2])))
         pts.append((cx + rr * math.cos(a), cy + rr * math.sin(a)))
     return pts
-
-
-def _point_in(pts, x, y):
-    inside = False
-    for (ax, ay), (bx, by) in zip(pts, pts[1:] + pts[:1]):
-        if (ay > y) != (by > y) and x < ax + (y - ay) * (bx - ax) / (by - ay):
-            inside = not inside
-    return inside
 
 
 def _along(path, step):
@@ -305,14 +297,12 @@ def ground(index, base_noise):
                     img[j + q] = int(img[j + q] * 0.68)
     # water, roads, lanes, farms and villages on a canvas composited over the fields and woods
     cv = Canvas(n, n)
-    roads, junctions = _road_network(rng)
-    lakes = []
+    roads = _road_network(rng)
     if index % 5 == 2 or index % 7 == 4:
         a = rng.uniform(0, 2 * math.pi)
         lx, ly = _keep_inside(_ring_point(a, rng.uniform(CLEAR_R + 30, 92)), 40)
         lake = _blob(lx, ly, rng.uniform(10, 20), rng, k=20, rough=0.35)
         cv.polygon(lake, WATER)
-        lakes.append((lx, ly))
         for _ in range(rng.randint(1, 2)):
             b = a + rng.uniform(-1.2, 1.2)
             spring = _keep_inside(_ring_point(b, rng.uniform(80, 112)), 18)
