@@ -311,6 +311,7 @@ TEST_F(KeyRows, LightKeysChangeWhatIsDrawn) {
   TSceneManager* sm = m_pSM;
   sm->SetNight();
   sm->SetInside(false);
+  sm->m_pAirplane->SetVisible(false);  // its own lights blink on their own
   sm->ViewHandler()->SetTracking(false);
   TRunway* rwy = sm->m_pRunway;
   rwy->SwitchPapi(false);
