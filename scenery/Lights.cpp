@@ -79,6 +79,10 @@ void TLight::Build(SoGroup* root, SbVec3f position, SbVec2f size, int type) {
 
   m_pBBlo = new TBillboard(m_pLOD, position, size / 4.0f, 0.0f);
   KX_ASSERT(m_pBBlo);
+  // A display list per sprite costs more to look up and replay than the
+  // seven nodes cost to draw.
+  m_pBBhi->GetShape()->renderCaching = SoSeparator::OFF;
+  m_pBBlo->GetShape()->renderCaching = SoSeparator::OFF;
   SoDrawStyle* pStyle = m_pBBlo->GetDrawStyle();
   pStyle->style = SoDrawStyle::LINES;
   pStyle->lineWidth = 2.0f;
