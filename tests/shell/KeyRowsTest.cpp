@@ -1,10 +1,13 @@
-// Every row of the key table pressed through the main form's key handler of a
-// started simulator: the state the row changes, and that nothing else moved.
+// Every row of the key table pressed in the main window of a started simulator:
+// the state the row changes, and that nothing else moved.
 #include <gtest/gtest.h>
 
 #include <FGFDMExec.h>
 #include <Inventor/nodes/SoEnvironment.h>
 #include <Inventor/nodes/SoSwitch.h>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWidget>
 
 #include <cstdio>
 #include <cstdlib>
@@ -54,6 +57,30 @@ class KeyRows : public TStartedSimulator {
     m_pSM->Timer().SetEnabled(false);  // nothing moves between the presses
   }
   TCessnaC172* Plane() { return static_cast<TCessnaC172*>(m_pSM->m_pAirplane); }
+  // The key as the window system delivers it to the main window: Shift+1 comes
+  // as '!' with the digit's scan code.
+  void PressInTheWindow(int vk, TShiftState shift) {
+    Qt::KeyboardModifiers mods;
+    if (shift & ssShift) mods |= Qt::ShiftModifier;
+    if (shift & ssCtrl) mods |= Qt::ControlModifier;
+    int key = 0;
+    quint32 scan = 0;
+    if (vk >= '1' && vk <= '6') {
+      static const int kShifted[] = {Qt::Key_Exclam, Qt::Key_At, Qt::Key_NumberSign, Qt::Key_Dollar,
+                                     Qt::Key_Percent, Qt::Key_AsciiCircum};
+      key = (shift & ssShift) ? kShifted[vk - '1'] : Qt::Key_1 + (vk - '1');
+      scan = 10 + (vk - '1');
+    } else if (vk >= 'A' && vk <= 'Z') {
+      key = Qt::Key_A + (vk - 'A');
+    } else if (vk >= VK_F1 && vk <= VK_F12) {
+      key = Qt::Key_F1 + (vk - VK_F1);
+    } else if (vk == VK_ESCAPE) {
+      key = Qt::Key_Escape;
+    }
+    ASSERT_NE(key, 0) << vk;
+    QKeyEvent e(QEvent::KeyPress, key, mods, scan, 0, 0);
+    QApplication::sendEvent(m_pSM->Widget(), &e);
+  }
   double Property(const char* name) { return m_pSM->m_pSimEngine->GetExec()->GetPropertyValue(name); }
 
   TState Read() {
@@ -282,9 +309,7 @@ TEST_F(KeyRows, EachRowChangesItsStateAndNothingElse) {
     if (r.before) r.before();
     TState want = Read();
     r.change(want);
-    int key = r.key;
-    sm->FormKeyDown(key, r.shift);
-    EXPECT_EQ(key, r.key) << "the handler never changes the key";
+    PressInTheWindow(r.key, r.shift);
     EXPECT_EQ(Read(), want);
   }
 }
