@@ -187,7 +187,8 @@ void TBillboard::Build(SoGroup* root, SbVec3f position, SbVec2f size, float angl
   // The order a shape kit traverses its parts in: appearance, transform, then
   // the local transform and the shape's own nodes.
   m_pShape->addChild(m_pMaterial);
-  m_pShape->addChild(m_pTexture);
+  // A missing texture leaves the part empty, as a kit does.
+  if (m_pTexture) m_pShape->addChild(m_pTexture);
   m_pShape->addChild(m_pXf);
   m_pShape->addChild(pXfLoc);
   m_pShape->addChild(pTexCoords);
@@ -201,6 +202,7 @@ SoDrawStyle* TBillboard::GetDrawStyle() {
   KX_ASSERT(m_pShape);
   if (!m_pDrawStyle) {
     m_pDrawStyle = new SoDrawStyle;
+    KX_ASSERT(m_pDrawStyle);
     m_pShape->insertChild(m_pDrawStyle, 0);
   }
   return m_pDrawStyle;
@@ -215,6 +217,7 @@ SoLightModel* TBillboard::GetLightModel() {
   KX_ASSERT(m_pShape);
   if (!m_pLightModel) {
     m_pLightModel = new SoLightModel;
+    KX_ASSERT(m_pLightModel);
     m_pShape->insertChild(m_pLightModel, 0);
   }
   return m_pLightModel;
