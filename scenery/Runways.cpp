@@ -146,6 +146,8 @@ void TRunway::BuildRunway() {
   m_pCommRoot->addChild(m_pSwRunway);
   m_pRootRwy = new SoSeparator;
   KX_ASSERT(m_pRootRwy);
+  // The surface never changes: one cache for its 52 tiles.
+  m_pRootRwy->renderCaching = SoSeparator::ON;
   m_pSwRunway->addChild(m_pRootRwy);
 
   const double w = m_Size[1];
