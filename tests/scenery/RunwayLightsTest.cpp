@@ -350,6 +350,26 @@ TEST_F(RunwayLightsTest, NextFrameShowsEachGroupAsSwitched) {
   }
 }
 
+// Every write tells the nodes above it up to the root and spoils their caches,
+// so a frame whose viewer has not moved, and a switch to the state a group
+// already has, must write nothing.
+TEST_F(RunwayLightsTest, RepeatedUpdateOrSwitchWritesNothing) {
+  CacheTransforms();
+  for (void (TRunway::*pSwitch)(bool) :
+       {&TRunway::SwitchRunwayLights, &TRunway::SwitchPapi, &TRunway::SwitchCalvert, &TRunway::SwitchSFL})
+    (m_pRunway->*pSwitch)(true);
+  const SbVec3f viewer = ToWorld(SbVec3f(-2055.75f, 35.0f, 75.0f));  // PAPI lit, threshold sides chosen
+  m_pRunway->Update(viewer);
+  const uint32_t id = m_pRoot->getNodeId();
+  m_pRunway->Update(viewer);
+  for (void (TRunway::*pSwitch)(bool) :
+       {&TRunway::SwitchRunwayLights, &TRunway::SwitchPapi, &TRunway::SwitchCalvert, &TRunway::SwitchSFL})
+    (m_pRunway->*pSwitch)(true);
+  EXPECT_EQ(m_pRoot->getNodeId(), id);
+  m_pRunway->Update(ToWorld(SbVec3f(-2055.75f, 35.0f, 300.0f)));
+  EXPECT_NE(m_pRoot->getNodeId(), id) << "a viewer that moved is followed";
+}
+
 TEST_F(RunwayLightsTest, FlashRateFollowsTheFactor) {
   for (auto c : {std::make_pair(1.0, 0.5f), std::make_pair(2.0, 1.0f), std::make_pair(0.5, 0.25f)}) {
     m_pRunway->SetSFLFrequency(c.first);
