@@ -27,6 +27,8 @@ class TCockpitC172 : public TForm {
   void FormShow() override;
   void FormKeyDown(int& key, TShiftState shift) override;
   void FormResize() override;
+  // The cockpit goes and comes with the view keys only: the window system cannot close it.
+  bool FormCloseQuery() override { return false; }
   void SetPanelPosition(int nCockpitSize);
   // The panel's Top for a cockpit size; sizes other than 0..2 show the whole panel.
   static int PanelTop(int nCockpitSize);

@@ -5,8 +5,14 @@
 #include <QEvent>
 #include <QScreen>
 #include <clocale>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+
+#include <dlfcn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "platform/QtBridge.h"
 #include "platform/System.h"
@@ -106,6 +112,46 @@ void TApplication::Initialize(int& argc, char** argv) {
   std::setlocale(LC_NUMERIC, "C");
   s_pFilter = new TKeyStateFilter;
   s_pApp->installEventFilter(s_pFilter);
+}
+
+namespace {
+const int kDisplayAnswerMs = 5000;
+
+// Opens the X display in a child process: a server that accepts and never
+// answers would hang Qt's own connection for good.
+bool XDisplayAnswers(const char* display) {
+  const pid_t pid = fork();
+  if (pid < 0) return true;  // cannot tell: Qt tries for itself
+  if (pid == 0) {
+    // The library Qt's X platform is built on, loaded here only.
+    void* lib = dlopen("libxcb.so.1", RTLD_NOW);
+    if (!lib) _exit(0);
+    auto connect = reinterpret_cast<void* (*)(const char*, int*)>(dlsym(lib, "xcb_connect"));
+    auto hasError = reinterpret_cast<int (*)(void*)>(dlsym(lib, "xcb_connection_has_error"));
+    if (!connect || !hasError) _exit(0);
+    _exit(hasError(connect(display, nullptr)) ? 1 : 0);
+  }
+  for (int waited = 0; waited < kDisplayAnswerMs; waited += 10) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    usleep(10 * 1000);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  return false;
+}
+}  // namespace
+
+bool TApplication::WindowSystemReachable() {
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  const char* display = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const bool named = platform && *platform;
+  // Other platforms (offscreen, Wayland) report for themselves.
+  if (named && std::strncmp(platform, "xcb", 3) != 0) return true;
+  if (!named && wayland && *wayland) return true;
+  if (!display || !*display) return false;
+  return XDisplayAnswers(display);
 }
 
 bool TApplication::Initialized() { return QCoreApplication::instance() != nullptr; }

@@ -7,6 +7,9 @@ class TApplication {
   // Creates the GUI application once; later calls do nothing.
   static void Initialize(int& argc, char** argv);
   static bool Initialized();
+  // False when Qt could not open its windows: no display named, or an X display
+  // that does not answer within a few seconds. Asked before Initialize.
+  static bool WindowSystemReachable();
   static void SetTitle(const std::string& title);
   static std::string Title();
   // Runs the message loop until a quit message; returns its exit code.

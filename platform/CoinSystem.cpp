@@ -15,10 +15,15 @@
 
 namespace {
 
+// Coin reads the record it is handed as its own 88-byte GLX record (the pbuffer
+// flag at offset 64 when it sizes a renderer): those bytes stay zero, "no pbuffer".
+const size_t kCoinGlxRecordSize = 88;
+
 // One EGL pbuffer context per off-screen renderer, made without any display
 // server (Mesa's surfaceless platform), with the compatibility profile so
 // immediate-mode drawing works.
 struct TEglContext {
+  unsigned char CoinGlxRecord[kCoinGlxRecordSize] = {};
   EGLDisplay Display = EGL_NO_DISPLAY;
   EGLSurface Surface = EGL_NO_SURFACE;
   EGLContext Context = EGL_NO_CONTEXT;

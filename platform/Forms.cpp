@@ -33,6 +33,7 @@ class TFormWidget : public QWidget {
     EnsureSurface();
     return &m_Canvas;
   }
+  TForm* Form() const { return m_pForm; }
   QEventLoop* m_pModalLoop = nullptr;
   QImage m_Surface;
 
@@ -113,8 +114,26 @@ TForm::TForm(TForm* pOwner) : m_pOwner(pOwner), m_pWidget(new TFormWidget(this))
 }
 
 TForm::~TForm() {
+  // Each form owns its own window: child forms outlive this one, hidden and on their own.
+  const QObjectList children = m_pWidget->children();
+  for (QObject* o : children) {
+    auto* child = dynamic_cast<TFormWidget*>(o);
+    if (!child) continue;
+    child->hide();
+    child->Form()->m_pParent = nullptr;
+    child->setParent(nullptr);
+    child->Form()->ApplyWindowFlags();
+  }
   m_pWidget->hide();
   delete m_pWidget;
+}
+
+void TForm::FormKeyDown(int& key, TShiftState shift) {
+  if (m_pParent) m_pParent->FormKeyDown(key, shift);
+}
+
+void TForm::FormKeyUp(int& key, TShiftState shift) {
+  if (m_pParent) m_pParent->FormKeyUp(key, shift);
 }
 
 QWidget* TForm::Widget() const { return m_pWidget; }

@@ -89,8 +89,10 @@ class TForm {
   virtual void FormHide() {}
   virtual void FormPaint() {}
   virtual void FormResize() {}
-  virtual void FormKeyDown(int& key, TShiftState shift) {}
-  virtual void FormKeyUp(int& key, TShiftState shift) {}
+  // A form without key handlers of its own hands its keys to its parent form's,
+  // so a child window never keeps them from the window it stands in.
+  virtual void FormKeyDown(int& key, TShiftState shift);
+  virtual void FormKeyUp(int& key, TShiftState shift);
   virtual void FormMouseDown(TMouseButton button, TShiftState shift, int x, int y) {}
   virtual void FormMouseMove(TShiftState shift, int x, int y) {}
   virtual void FormMouseUp(TMouseButton button, TShiftState shift, int x, int y) {}

@@ -25,6 +25,14 @@ void StopWave() {
   s_Name.clear();
 }
 
+void CloseWavePlayer() {
+  StopWave();
+  if (s_pSystem) s_pSystem->Release();
+  s_pSystem = nullptr;
+}
+
+bool WavePlayerOpen() { return s_pSystem != nullptr; }
+
 bool PlayWaveAsync(const std::string& name, const std::vector<uint8_t>& wav) {
   StopWave();
   if (wav.empty() || !EnsureSystem()) return false;

@@ -9,5 +9,9 @@
 bool PlayWaveAsync(const std::string& name, const std::vector<uint8_t>& wav);
 // Stops whatever is playing.
 void StopWave();
+// Stops the sound and closes the sound device; the next sound opens it again.
+void CloseWavePlayer();
+// Whether the sound device is open.
+bool WavePlayerOpen();
 // The name of the sound started last and not stopped since; empty if none.
 std::string CurrentWave();

@@ -54,7 +54,8 @@ void TDlgStartup::FormCreate() {
 void TDlgStartup::FormShow() { FocusControl(ButtonStart); }
 
 void TDlgStartup::FormHide() {
-  StopWave();
+  // The dialog's sounds are done: the device goes with them.
+  CloseWavePlayer();
   // The chatter belongs to the dialog: none once it is closed.
   Timer.SetEnabled(false);
 }

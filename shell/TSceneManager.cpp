@@ -83,7 +83,8 @@ TSceneManager::~TSceneManager() = default;
 
 void TSceneManager::FormCreate() {
   if (!ValidateSystem()) {
-    PostQuitMessage(0);
+    // The program could not run: not a success.
+    PostQuitMessage(1);
     return;
   }
   RunStartupDialog();
@@ -297,6 +298,12 @@ void TSceneManager::FormShow() {
     ArrangeWindows();
     m_pCockpit->SetPanelPosition(2);
   }
+}
+
+bool TSceneManager::FormCloseQuery() {
+  // Before start-up has made the aircraft, and after the shut-down, there is nothing to shut down.
+  if (m_pAirplane) ShutDown();
+  return true;
 }
 
 void TSceneManager::ArrangeWindows() {

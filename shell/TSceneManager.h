@@ -46,6 +46,8 @@ class TSceneManager : public TForm {
   void RunStartupDialog();
   void Initialize();
   void FormShow() override;
+  // Closing the main window through the window system is Escape.
+  bool FormCloseQuery() override;
   void ArrangeWindows();
 
   void SetRunning(bool b);

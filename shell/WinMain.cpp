@@ -7,8 +7,8 @@
 #include "shell/TSceneManager.h"
 
 int main(int argc, char** argv) {
-  // Without a window system Qt would abort: say why instead.
-  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM")) {
+  // Without a window system that answers Qt would abort or hang: say why instead.
+  if (!TApplication::WindowSystemReachable()) {
     std::fprintf(stderr,
                  "CRV44: no display found. Start it from a desktop session, or under xvfb-run.\n");
     return 1;
@@ -19,7 +19,8 @@ int main(int argc, char** argv) {
     SceneManager = new TSceneManager(nullptr);
     SceneManager->FormCreate();
     if (SceneManager->Renderer()) SceneManager->Show();
-    TApplication::Run();
+    // The code the quit message carries: 1 when the screen check stopped the program.
+    return TApplication::Run();
   } catch (const std::exception& e) {
     TApplication::ShowException(e.what());
   } catch (...) {

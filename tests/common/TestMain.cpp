@@ -24,9 +24,11 @@ TTestDefaultSink s_Sink;
 }  // namespace
 
 int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen:configfile=" CRV44_TEST_SCREEN, 0);
-  setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 0);
-  setenv("ALSOFT_DRIVERS", "null", 0);
+  // The headless platform, its 1024 x 768 screen and the silent sound device,
+  // whatever the caller's environment holds: the tests are written for them.
+  setenv("QT_QPA_PLATFORM", "offscreen:configfile=" CRV44_TEST_SCREEN, 1);
+  setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
+  setenv("ALSOFT_DRIVERS", "null", 1);
   setenv("JSBSIM_DEBUG", "0", 0);
   setenv("CRV44_TEST_DATA", CRV44_TEST_DATA_DIR, 0);
   setenv("CRV44_SOURCE_DIR", CRV44_TEST_SOURCE_DIR, 0);

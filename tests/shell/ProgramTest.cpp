@@ -1,7 +1,10 @@
 // The built program itself, started as a user would.
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -27,4 +30,45 @@ TEST(Program, WithoutADisplaySaysSoAndFails) {
   int code = RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '" + BuiltProgramDir() + "crv44'", out);
   EXPECT_EQ(code, 1);
   EXPECT_NE(out.find("no display"), std::string::npos) << out;
+}
+
+namespace {
+// A local TCP port for an X display "127.0.0.1:n" (port 6000 + n). Listening,
+// connections are accepted by the system and never answered; else nothing listens.
+class TDeafDisplay {
+ public:
+  explicit TDeafDisplay(bool listen) {
+    m_nSocket = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    bind(m_nSocket, reinterpret_cast<sockaddr*>(&a), len);
+    getsockname(m_nSocket, reinterpret_cast<sockaddr*>(&a), &len);
+    m_Name = "127.0.0.1:" + std::to_string(int(ntohs(a.sin_port)) - 6000);
+    if (listen) ::listen(m_nSocket, 8);
+    else close(m_nSocket), m_nSocket = -1;
+  }
+  ~TDeafDisplay() {
+    if (m_nSocket >= 0) close(m_nSocket);
+  }
+  const std::string& Name() const { return m_Name; }
+
+ private:
+  int m_nSocket = -1;
+  std::string m_Name;
+};
+}  // namespace
+
+TEST(Program, ADisplayThatDoesNotAnswerIsLikeNoDisplay) {
+  for (bool listening : {false, true}) {
+    TDeafDisplay display(listening);
+    std::string out;
+    // Killed if it hangs: a display that never answers must not hold the program.
+    int code = RunCommand("env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=" + display.Name() +
+                              " timeout -s KILL 60 '" + BuiltProgramDir() + "crv44'",
+                          out);
+    EXPECT_EQ(code, 1) << display.Name() << (listening ? " (silent)" : " (refusing)") << "\n" << out;
+    EXPECT_NE(out.find("no display"), std::string::npos) << out;
+  }
 }

@@ -49,7 +49,8 @@ TEST(ScreenCheck, TooSmallAScreenBeepsShowsTheBoxAndQuits) {
     EXPECT_EQ(s.Sink.Boxes[0].Caption, " CRV44 Validation : ");
     EXPECT_EQ(s.Sink.Boxes[0].Flags, unsigned(MB_TASKMODAL | MB_ICONHAND));
     EXPECT_EQ(s.Sink.Beeps, std::vector<int>{-1});
-    EXPECT_EQ(s.Sink.Quits, std::vector<int>{0});
+    // The program did not run: not a success.
+    EXPECT_EQ(s.Sink.Quits, std::vector<int>{1});
     // Nothing else was made: no dialog, no view, no timer.
     EXPECT_EQ(sm.Renderer(), nullptr);
     EXPECT_FALSE(sm.Timer().Enabled());
