@@ -52,6 +52,17 @@ class TFormWidget : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override {
+    if (const TBitmap* pSource = m_pForm->m_pPaintSource) {
+      m_pForm->FormPaint();
+      QPainter p(this);
+      if (m_pForm->m_bPaintStretch) {
+        p.drawImage(rect(), pSource->Image());
+      } else {
+        p.fillRect(rect(), ToQColor(m_pForm->Color()));
+        p.drawImage(0, 0, pSource->Image());
+      }
+      return;
+    }
     EnsureSurface();
     m_pForm->FormPaint();
     QPainter p(this);
@@ -267,6 +278,14 @@ bool TForm::Focused() const { return m_pWidget->hasFocus(); }
 TCanvas* TForm::Canvas() { return m_pWidget->Canvas(); }
 void TForm::Invalidate() { m_pWidget->update(); }
 void TForm::Repaint() { m_pWidget->repaint(); }
+
+void TForm::SetPaintSource(const TBitmap* pSource, bool stretch) {
+  m_pPaintSource = pSource;
+  m_bPaintStretch = stretch;
+  // A stretched frame covers every pixel: nothing beneath need be painted first.
+  m_pWidget->setAttribute(Qt::WA_OpaquePaintEvent, pSource && stretch);
+  m_pWidget->update();
+}
 
 TBitmap TForm::Grab() const {
   QImage img = m_pWidget->grab().toImage().convertToFormat(QImage::Format_BGR888);

@@ -83,6 +83,9 @@ class TForm {
   void Repaint();
   // What the window currently shows (its surface and child windows).
   TBitmap Grab() const;
+  // Paints this bitmap, stretched over the window or 1:1 at its top left, in
+  // place of the surface, so a frame is copied once per paint; null: the surface.
+  void SetPaintSource(const TBitmap* pSource, bool stretch);
 
   // Event hooks, like the form library's On... handlers.
   virtual void FormShow() {}
@@ -112,6 +115,8 @@ class TForm {
   bool m_bColorKey = false;
   TColor m_ColorKey = clFuchsia;
   int m_nModalResult = mrNone;
+  const TBitmap* m_pPaintSource = nullptr;
+  bool m_bPaintStretch = false;
 };
 
 // Child controls. Each sits on a form at a position and size.

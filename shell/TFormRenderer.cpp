@@ -1,24 +1,20 @@
 #include "shell/TFormRenderer.h"
 
-#include <Inventor/SoOffscreenRenderer.h>
 #include <Inventor/actions/SoGLRenderAction.h>
 #include <Inventor/nodes/SoPerspectiveCamera.h>
 #include <Inventor/nodes/SoSeparator.h>
 
+#include <cstring>
+
+#include "platform/FrameText.h"
+#include "platform/OffscreenView.h"
 #include "platform/System.h"
 #include "shell/BenchStats.h"
 
 void ConvertRows(const unsigned char* pBuffer, int width, int height, int firstRow, int rows, TBitmap* pFrame) {
-  const int rowBytes = width * 3;
-  for (int y = firstRow; y < firstRow + rows; ++y) {
-    const unsigned char* src = pBuffer + size_t(height - 1 - y) * rowBytes;
-    uint8_t* dst = pFrame->ScanLine(y);
-    for (int x = 0; x < rowBytes; x += 3) {
-      dst[x] = src[x + 2];
-      dst[x + 1] = src[x + 1];
-      dst[x + 2] = src[x];
-    }
-  }
+  const size_t rowBytes = size_t(width) * 4;
+  for (int y = firstRow; y < firstRow + rows; ++y)
+    std::memcpy(pFrame->ScanLine(y), pBuffer + size_t(height - 1 - y) * rowBytes, rowBytes);
 }
 
 TFormRenderer::TFormRenderer(TForm* pOwner, int cx, int cy)
@@ -30,23 +26,31 @@ TFormRenderer::TFormRenderer(TForm* pOwner, int cx, int cy)
   SetColor(clWindow);
 }
 
-TFormRenderer::~TFormRenderer() = default;
+TFormRenderer::~TFormRenderer() {
+  SetPaintSource(nullptr, false);
+  delete m_pFrame;
+  delete m_pRenderer;
+}
 
 void TFormRenderer::FormCreate() {
   KX_ASSERT(m_FrameSize.cx);
   KX_ASSERT(m_FrameSize.cy);
   m_Lines.assign(OVERLAY_LINES, std::string());
 
-  m_pFrame = new TBitmap(m_FrameSize.cx, m_FrameSize.cy, pf24bit);
+  // The frame holds the window's own pixel layout, so the read-back copies
+  // straight in and the window paints it without converting it.
+  m_pFrame = new TBitmap;
   KX_ASSERT(m_pFrame);
+  MakeOpaqueFrame(*m_pFrame, m_FrameSize.cx, m_FrameSize.cy);
   m_pFrame->Canvas()->Font.Color = clRed;
   m_pFrame->Canvas()->Font.Size = 8;
+  m_pPrinter.reset(new TOverlayPrinter(m_pFrame->Canvas()->Font));
 
-  m_pRenderer = new SoOffscreenRenderer(SbViewportRegion(short(m_FrameSize.cx), short(m_FrameSize.cy)));
+  m_pRenderer = new TOffscreenView(m_FrameSize.cx, m_FrameSize.cy);
   KX_ASSERT(m_pRenderer);
-  m_pRenderer->setComponents(SoOffscreenRenderer::RGB);
-  m_pRenderer->setBackgroundColor(m_BkColor);
-  m_pRenderer->getGLRenderAction()->setTransparencyType(SoGLRenderAction::SORTED_OBJECT_SORTED_TRIANGLE_BLEND);
+  KX_ASSERT(m_pRenderer->Ok());
+  m_pRenderer->SetBackgroundColor(m_BkColor);
+  m_pRenderer->GetGLRenderAction()->setTransparencyType(SoGLRenderAction::SORTED_OBJECT_SORTED_TRIANGLE_BLEND);
 
   m_pBaseRoot = new SoSeparator;
   KX_ASSERT(m_pBaseRoot);
@@ -60,14 +64,18 @@ void TFormRenderer::FormCreate() {
   m_pRoot = new SoSeparator;
   KX_ASSERT(m_pRoot);
   m_pBaseRoot->addChild(m_pRoot);
+  // The read-back's buffer exists from the start: no render is needed here.
+  SetPaintSource(m_pFrame, m_bStretch);
+}
 
-  // The pixel buffer must exist before anything takes its address.
-  m_pRenderer->render(m_pBaseRoot);
+void TFormRenderer::SetStretch(bool b) {
+  m_bStretch = b;
+  if (m_pFrame) SetPaintSource(m_pFrame, b);
 }
 
 void TFormRenderer::SetBackgroundColor(const SbColor& color) {
   m_BkColor = color;
-  if (m_pRenderer) m_pRenderer->setBackgroundColor(color);
+  if (m_pRenderer) m_pRenderer->SetBackgroundColor(color);
 }
 
 void TFormRenderer::SetText(int index, const std::string& text) {
@@ -79,36 +87,36 @@ std::string TFormRenderer::Text(int index) const {
 }
 
 SbViewportRegion TFormRenderer::GetViewportRegion() const {
-  return m_pRenderer ? m_pRenderer->getViewportRegion()
+  return m_pRenderer ? m_pRenderer->GetViewportRegion()
                      : SbViewportRegion(short(m_FrameSize.cx), short(m_FrameSize.cy));
 }
 
-const unsigned char* TFormRenderer::Buffer() const { return m_pRenderer ? m_pRenderer->getBuffer() : nullptr; }
+bool TFormRenderer::FramePending() const { return m_pRenderer && m_pRenderer->Pending(); }
+
+void TFormRenderer::ConvertFrame(const uint8_t* pPixels) {
+  ConvertRows(pPixels, m_FrameSize.cx, m_FrameSize.cy, 0, m_FrameSize.cy, m_pFrame);
+}
 
 TBitmap* TFormRenderer::GetFrame() {
   KX_ASSERT(m_pFrame);
   KX_ASSERT(m_FrameSize.cx);
   KX_ASSERT(m_FrameSize.cy);
-  const unsigned char* pBuffer = m_pRenderer->getBuffer();
-  KX_ASSERT(pBuffer);
-  ConvertRows(pBuffer, m_FrameSize.cx, m_FrameSize.cy, 0, m_FrameSize.cy, m_pFrame);
+  if (FramePending()) {
+    const uint8_t* pBuffer = m_pRenderer->MapPixels();
+    KX_ASSERT(pBuffer);
+    ConvertFrame(pBuffer);
+    m_pRenderer->UnmapPixels();
+  }
   return m_pFrame;
 }
 
 bool TFormRenderer::Present(TBitmap* pFrame) {
   KX_ASSERT(pFrame);
-  TCanvas* hFrameDC = pFrame->Canvas();
-  KX_ASSERT(hFrameDC);
-  TCanvas* hDC = Canvas();
-  KX_ASSERT(hDC);
   if (m_bShowText) {
-    hFrameDC->TransparentText = true;
-    const int step = hFrameDC->Font.Size + 4;
-    for (int i = 0; i < OVERLAY_LINES; ++i) hFrameDC->TextOut(10, 8 + i * step, m_Lines[size_t(i)]);
+    const int step = pFrame->Canvas()->Font.Size + 4;
+    for (int i = 0; i < OVERLAY_LINES; ++i) m_pPrinter->Print(*pFrame, 10, 8 + i * step, m_Lines[size_t(i)]);
   }
-  const TRect src(0, 0, m_FrameSize.cx, m_FrameSize.cy);
-  if (m_bStretch) hDC->StretchBlt(ClientRect(), *pFrame, src);
-  else hDC->StretchBlt(src, *pFrame, src);
+  // The window paints the frame itself, stretched or 1:1.
   Invalidate();
   BenchFramePresented();
   return true;
@@ -116,12 +124,22 @@ bool TFormRenderer::Present(TBitmap* pFrame) {
 
 void TFormRenderer::FormPaint() { BenchFramePainted(); }
 
-bool TFormRenderer::Render() {
+bool TFormRenderer::StartFrame() {
   KX_ASSERT(m_pRenderer);
   KX_ASSERT(m_FrameSize.cx);
   KX_ASSERT(m_FrameSize.cy);
-  m_pRenderer->render(m_pBaseRoot);
+  FinishFrame();
+  return m_pRenderer->Start(m_pBaseRoot);
+}
+
+bool TFormRenderer::FinishFrame() {
+  if (!FramePending()) return false;
   return Present(GetFrame());
+}
+
+bool TFormRenderer::Render() {
+  StartFrame();
+  return FinishFrame();
 }
 
 TRenderThread::TRenderThread(bool) {}
@@ -148,8 +166,6 @@ void TFormRendererMT::FormCreate() {
     m_pThreads[i] = new TRenderThread(true);
     KX_ASSERT(m_pThreads[i]);
     m_pThreads[i]->m_pFrame = m_pFrame;
-    m_pThreads[i]->m_pScanLines = m_pRenderer->getBuffer();
-    KX_ASSERT(m_pThreads[i]->m_pScanLines);
     m_pThreads[i]->m_nFirstRow = i * nH;
     m_pThreads[i]->m_nRows = i == MAXRENDERTHREADS - 1 ? m_FrameSize.cy - i * nH : nH;
     m_pThreads[i]->m_nWidth = m_FrameSize.cx;
@@ -157,20 +173,10 @@ void TFormRendererMT::FormCreate() {
   }
 }
 
-TBitmap* TFormRendererMT::GetFrame() {
-  // The renderer may move its buffer when it re-creates its context: take it afresh.
-  const unsigned char* pBuffer = m_pRenderer->getBuffer();
+// The read-back is mapped anew for every frame: its address is taken per frame.
+void TFormRendererMT::ConvertFrame(const uint8_t* pPixels) {
   for (TRenderThread* p : m_pThreads) {
-    p->m_pScanLines = pBuffer;
+    p->m_pScanLines = pPixels;
     p->Execute();
   }
-  return m_pFrame;
-}
-
-bool TFormRendererMT::Render() {
-  KX_ASSERT(m_pRenderer);
-  KX_ASSERT(m_FrameSize.cx);
-  KX_ASSERT(m_FrameSize.cy);
-  m_pRenderer->render(m_pBaseRoot);
-  return Present(GetFrame());
 }

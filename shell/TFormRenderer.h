@@ -1,17 +1,23 @@
 #pragma once
-// The 3-D view: renders the scene off-screen at a fixed frame size, converts
-// the image into a frame bitmap, prints the overlay lines and copies the frame
-// onto the window, stretched or 1:1.
+// The 3-D view: renders the scene off-screen at a fixed frame size, reads it
+// back into a frame bitmap in the window's own pixel layout, prints the
+// overlay lines and has the window paint the frame, stretched or 1:1.
+// Render does all of it at once; the loop splits it in StartFrame (render and
+// queue the read-back) and FinishFrame (fetch and show) a tick later, so the
+// rasteriser's work does not hold up the tick that asks for the frame.
 #include <Inventor/SbColor.h>
 #include <Inventor/SbViewportRegion.h>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/Forms.h"
 #include "platform/Graphics.h"
 
-class SoOffscreenRenderer;
 class SoPerspectiveCamera;
+class TOffscreenView;
+class TOverlayPrinter;
 class SoSeparator;
 
 const int MAXRENDERTHREADS = 8;
@@ -24,14 +30,13 @@ class TFormRenderer : public TForm {
 
   void FormCreate();
   void FormShow() override {}
-  void FormPaint() override;
   void SetBackgroundColor(const SbColor& color);
   SbColor BackgroundColor() const { return m_BkColor; }
   void SetText(int index, const std::string& text);
   std::string Text(int index) const;
   void SetShowText(bool b) { m_bShowText = b; }
   bool ShowText() const { return m_bShowText; }
-  void SetStretch(bool b) { m_bStretch = b; }
+  void SetStretch(bool b);
   bool Stretch() const { return m_bStretch; }
   SoPerspectiveCamera* GetCamera() const { return m_pCamera; }
   SoSeparator* GetRoot() const { return m_pRoot; }
@@ -39,11 +44,18 @@ class TFormRenderer : public TForm {
   TSize FrameSize() const { return m_FrameSize; }
   // Renders and shows one frame.
   virtual bool Render();
+  // Renders and queues the read-back (a frame still queued is shown first);
+  // FinishFrame fetches a queued frame, prints the overlay and shows it.
+  bool StartFrame();
+  bool FinishFrame();
+  bool FramePending() const;
+  // The frame bitmap, with a queued read-back fetched into it first.
   TBitmap* GetFrame();
-  // The renderer's pixel buffer: rows bottom first, red, green, blue.
-  const unsigned char* Buffer() const;
+  void FormPaint() override;
 
  protected:
+  // Copies the read-back (rows bottom first) into the frame bitmap.
+  virtual void ConvertFrame(const uint8_t* pPixels);
   bool Present(TBitmap* pFrame);
   TSize m_FrameSize;
   bool m_bStretch = false;
@@ -51,13 +63,14 @@ class TFormRenderer : public TForm {
   SbColor m_BkColor;
   std::vector<std::string> m_Lines;
   TBitmap* m_pFrame = nullptr;
-  SoOffscreenRenderer* m_pRenderer = nullptr;
+  TOffscreenView* m_pRenderer = nullptr;
+  std::unique_ptr<TOverlayPrinter> m_pPrinter;
   SoPerspectiveCamera* m_pCamera = nullptr;
   SoSeparator* m_pBaseRoot = nullptr;
   SoSeparator* m_pRoot = nullptr;
 };
 
-// Converts one band of rows of the off-screen buffer into the frame bitmap.
+// Copies one band of rows of the read-back into the frame bitmap.
 class TRenderThread {
  public:
   explicit TRenderThread(bool bCreateSuspended);
@@ -77,13 +90,15 @@ class TFormRendererMT : public TFormRenderer {
   TFormRendererMT(TForm* pOwner, int cx, int cy);
   ~TFormRendererMT() override;
   void FormCreate();
-  bool Render() override;
-  TBitmap* GetFrame();
   const TRenderThread* Band(int i) const { return m_pThreads[i]; }
+
+ protected:
+  void ConvertFrame(const uint8_t* pPixels) override;
 
  private:
   TRenderThread* m_pThreads[MAXRENDERTHREADS] = {};
 };
 
-// The frame row y comes from buffer row height - 1 - y with red and blue swapped.
+// The frame row y is read-back row height - 1 - y; both hold 4 bytes per
+// pixel, blue, green, red, 255, so rows copy as they are.
 void ConvertRows(const unsigned char* pBuffer, int width, int height, int firstRow, int rows, TBitmap* pFrame);

@@ -272,8 +272,10 @@ void TSceneManager::Initialize() {
   m_Timer.SetEnabled(true);
   m_nTickPrev = GetTickCount();
 
-  // 34-35.
+  // 34-35. Only the view that stays needs a frame.
+  m_bHoldFrames = true;
   SetInside(false);
+  m_bHoldFrames = false;
   SetInside(true);
   SetRunning(true);
 }
@@ -330,7 +332,7 @@ void TSceneManager::SetInside(bool b) {
     m_pAirplane->SetVisible(!b);
     m_pAirplane->SetEngineVolume(b ? 0.75 : 1.0);
   }
-  if (m_pRenderer) m_pRenderer->Render();
+  if (m_pRenderer && !m_bHoldFrames) m_pRenderer->Render();
 }
 
 void TSceneManager::CreateSimEngine() {
@@ -393,6 +395,8 @@ void TSceneManager::TimerTimer() {
     BenchTickBegin();
     Tick(g_dDeltaTime);
     BenchTickEnd(this);
+  } else if (m_pRenderer) {
+    m_pRenderer->FinishFrame();
   }
   m_nTickPrev = m_nTickNow;
 }
@@ -408,6 +412,7 @@ void TSceneManager::Tick(double dt) {
       m_pSimEngine->Run();
       UpdateScene();
       if (m_nFrameCounter >= m_nFrameDivider) RenderFrame();
+      else if (m_pRenderer) m_pRenderer->FinishFrame();  // the frame the last frame tick started
     }
   }
   ++m_nFrameCounter;
@@ -424,7 +429,8 @@ void TSceneManager::RenderFrame() {
     std::snprintf(m_RateText, sizeof m_RateText, " %3.1f fps", m_pFps->GetFps());
     m_pRenderer->SetText(1, m_RateText);
   }
-  m_pRenderer->Render();
+  // Shown by the next tick, once the rasteriser is done with it.
+  m_pRenderer->StartFrame();
 }
 
 void TSceneManager::ProcessFlightControls() {

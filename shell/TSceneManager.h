@@ -140,6 +140,8 @@ class TSceneManager : public TForm {
   TTimer m_Timer;
   std::string m_ProgramPath;
   bool m_bShutDown = false;
+  // Set while start-up passes through a view that is left at once.
+  bool m_bHoldFrames = false;
   // Ticks since the last rendered frame; never reset by a pause or a restart.
   int m_nFrameCounter = 0;
   // The last queried state of each key, by virtual-key code.

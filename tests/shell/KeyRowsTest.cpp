@@ -319,8 +319,11 @@ namespace {
 std::vector<unsigned char> Frame(TSceneManager* sm) {
   sm->SetViewpoint(SbVec3f(-1500, -560, 40), SbVec3f(0, 0, 0));
   const TSize size = sm->Renderer()->FrameSize();
-  const unsigned char* p = sm->Renderer()->Buffer();
-  return std::vector<unsigned char>(p, p + size.cx * size.cy * 3);
+  TBitmap* frame = sm->Renderer()->GetFrame();
+  std::vector<unsigned char> v;
+  for (int y = 0; y < size.cy; ++y)
+    for (int x = 0; x < size.cx; ++x) v.insert(v.end(), frame->ScanLine(y) + x * 4, frame->ScanLine(y) + x * 4 + 3);
+  return v;
 }
 // Pixels that differ clearly between two frames.
 int Changed(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {

@@ -1,11 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <Inventor/SoOffscreenRenderer.h>
+#include <Inventor/actions/SoGLRenderAction.h>
+#include <Inventor/nodes/SoCube.h>
+#include <Inventor/nodes/SoDirectionalLight.h>
+#include <Inventor/nodes/SoMaterial.h>
+#include <Inventor/nodes/SoPerspectiveCamera.h>
+#include <Inventor/nodes/SoRotationXYZ.h>
 #include <Inventor/nodes/SoSeparator.h>
+#include <Inventor/nodes/SoSphere.h>
+#include <Inventor/nodes/SoTranslation.h>
 
 #include <memory>
 #include <vector>
 
 #include "platform/CoinSystem.h"
+#include "platform/FrameText.h"
 #include "shell/TFormRenderer.h"
 
 namespace {
@@ -29,11 +39,13 @@ TEST_F(RendererTest, BandsSplitTheFrameAndTheLastTakesTheRest) {
   EXPECT_EQ(next, 190);
 }
 
-TEST_F(RendererTest, ConversionFlipsRowsAndSwapsRedAndBlue) {
+TEST_F(RendererTest, ConversionFlipsRowsAndKeepsTheWindowsByteOrder) {
   const int w = 3, h = 2;
-  // Bottom row first: the bottom row is pure red, the top row pure blue.
-  std::vector<unsigned char> buffer = {255, 0, 0, 255, 0, 0, 255, 0, 0, 0, 0, 255, 0, 0, 255, 0, 0, 255};
-  TBitmap frame(w, h, pf24bit);
+  // Bottom row first, blue, green, red, 255: the bottom row is pure red, the top row pure blue.
+  std::vector<unsigned char> buffer = {0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255,
+                                       255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255};
+  TBitmap frame;
+  MakeOpaqueFrame(frame, w, h);
   ConvertRows(buffer.data(), w, h, 0, h, &frame);
   EXPECT_EQ(frame.Pixel(0, 0), clBlue);  // the window's top row is the buffer's last row
   EXPECT_EQ(frame.Pixel(2, 1), clRed);
@@ -107,4 +119,79 @@ TEST(RendererDeathTest, AFrameLowerThanEightRowsIsRefused) {
         r.FormCreate();
       },
       "nH > 0, file TFormRenderer");
+}
+
+TEST_F(RendererTest, AStartedFrameReachesTheWindowOnlyWhenFinished) {
+  TFormRendererMT r(nullptr, 64, 48);
+  r.FormCreate();
+  r.SetBounds(0, 0, 128, 96);
+  r.SetStretch(true);
+  r.SetBackgroundColor(SbColor(0, 0, 0));
+  r.Render();
+  EXPECT_FALSE(r.FramePending());
+  EXPECT_EQ(r.Grab().Pixel(100, 80), clBlack);
+  r.SetBackgroundColor(SbColor(144 / 255.0f, 189 / 255.0f, 236 / 255.0f));
+  r.StartFrame();
+  EXPECT_TRUE(r.FramePending());
+  EXPECT_EQ(r.Grab().Pixel(100, 80), clBlack) << "the window shows the last finished frame";
+  EXPECT_TRUE(r.FinishFrame());
+  EXPECT_FALSE(r.FramePending());
+  EXPECT_EQ(r.Grab().Pixel(100, 80), kSkyBlue);
+  EXPECT_FALSE(r.FinishFrame()) << "nothing left to show";
+}
+
+// The view's own render path draws what the scene library's off-screen
+// renderer draws: lighting, depth, and sorted transparency.
+TEST_F(RendererTest, DrawsTheSamePixelsAsTheSceneLibrarysOffscreenRenderer) {
+  const int w = 96, h = 72;
+  SoSeparator* scene = new SoSeparator;
+  scene->ref();
+  SoPerspectiveCamera* cam = new SoPerspectiveCamera;
+  cam->position.setValue(0, 0, 6);
+  scene->addChild(cam);
+  scene->addChild(new SoDirectionalLight);
+  SoRotationXYZ* turn = new SoRotationXYZ;
+  turn->axis = SoRotationXYZ::Y;
+  turn->angle = 0.6f;
+  scene->addChild(turn);
+  SoMaterial* red = new SoMaterial;
+  red->diffuseColor.setValue(0.9f, 0.1f, 0.1f);
+  scene->addChild(red);
+  scene->addChild(new SoCube);
+  SoTranslation* forward = new SoTranslation;
+  forward->translation.setValue(0.8f, 0.3f, 1.5f);
+  scene->addChild(forward);
+  SoMaterial* glass = new SoMaterial;
+  glass->diffuseColor.setValue(0.1f, 0.3f, 0.9f);
+  glass->transparency = 0.5f;
+  scene->addChild(glass);
+  scene->addChild(new SoSphere);
+
+  TFormRendererMT r(nullptr, w, h);
+  r.FormCreate();
+  r.SetBackgroundColor(SbColor(0.2f, 0.3f, 0.1f));
+  r.GetRoot()->addChild(scene);
+  r.Render();
+  const TBitmap* frame = r.GetFrame();
+
+  SoOffscreenRenderer coin(SbViewportRegion(w, h));
+  coin.setComponents(SoOffscreenRenderer::RGB);
+  coin.setBackgroundColor(SbColor(0.2f, 0.3f, 0.1f));
+  coin.getGLRenderAction()->setTransparencyType(SoGLRenderAction::SORTED_OBJECT_SORTED_TRIANGLE_BLEND);
+  ASSERT_TRUE(coin.render(r.GetRoot()));
+  const unsigned char* buf = coin.getBuffer();
+  int lit = 0, blended = 0, off = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const unsigned char* p = buf + (size_t(h - 1 - y) * w + x) * 3;
+      const TColor c = frame->Pixel(x, y);
+      off += std::abs(GetRValue(c) - p[0]) > 3 || std::abs(GetGValue(c) - p[1]) > 3 ||
+             std::abs(GetBValue(c) - p[2]) > 3;
+      lit += GetRValue(c) > 100 && GetBValue(c) < 60;
+      blended += GetRValue(c) > 60 && GetBValue(c) > 60;
+    }
+  EXPECT_GT(lit, 100) << "the lit cube";
+  EXPECT_GT(blended, 20) << "the cube through the glass";
+  EXPECT_EQ(off, 0);
+  scene->unref();
 }

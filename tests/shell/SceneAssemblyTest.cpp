@@ -213,19 +213,17 @@ TEST_F(SceneAssemblyTest, SetViewpointPlacesTheCameraAndRendersOnce) {
   m_pSM->SetViewpoint(SbVec3f(500, 500, 100), SbVec3f(0, 0, 0));
   ExpectLooksAt(renderer.GetCamera(), SbVec3f(500, 500, 100), SbVec3f(0, 0, 0));
   EXPECT_EQ(renderer.m_nFrames, 1);
-  const unsigned char* pBuf = renderer.Buffer();
-  ASSERT_NE(pBuf, nullptr);
-  const unsigned char* pCentre = pBuf + (32 * 64 + 32) * 3;
-  EXPECT_GT(pCentre[0], 200);
-  EXPECT_LT(pCentre[1], 50);
-  EXPECT_LT(pCentre[2], 50);
+  const TColor centre = renderer.GetFrame()->Pixel(32, 31);
+  EXPECT_GT(GetRValue(centre), 200);
+  EXPECT_LT(GetGValue(centre), 50);
+  EXPECT_LT(GetBValue(centre), 50);
 
   // Level along +X from above: looking forward and down.
   m_pSM->SetViewpoint(SbVec3f(0, 0, 100), SbVec3f(1000, 0, 0));
   ExpectLooksAt(renderer.GetCamera(), SbVec3f(0, 0, 100), SbVec3f(1000, 0, 0));
   EXPECT_EQ(renderer.m_nFrames, 2);
-  const unsigned char* pCentre2 = renderer.Buffer() + (32 * 64 + 32) * 3;
-  EXPECT_FALSE(pCentre2[0] > 200 && pCentre2[1] < 50 && pCentre2[2] < 50);
+  const TColor centre2 = renderer.GetFrame()->Pixel(32, 31);
+  EXPECT_FALSE(GetRValue(centre2) > 200 && GetGValue(centre2) < 50 && GetBValue(centre2) < 50);
 }
 
 }  // namespace

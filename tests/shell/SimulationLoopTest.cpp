@@ -455,3 +455,16 @@ TEST_F(SimulationLoop, EngineVolumeFollowsTheViewAndThePause) {
       EXPECT_EQ(v, 0.0f) << "only one engine sound is heard";
     }
 }
+
+// The frame tick hands the frame to the rasteriser; the next tick shows it.
+TEST_F(SimulationLoop, TheFrameOfAFrameTickIsShownByTheNextTick) {
+  TFormRenderer* r = m_pSM->Renderer();
+  Ticks(4);
+  const TBitmap before = r->Grab();
+  EXPECT_EQ(Ticks(1), (std::vector<int>{1}));
+  EXPECT_TRUE(r->FramePending());
+  EXPECT_TRUE(r->Grab().Image() == before.Image()) << "the window waits for the next tick";
+  Ticks(1);
+  EXPECT_FALSE(r->FramePending());
+  EXPECT_FALSE(r->Grab().Image() == before.Image()) << "the new frame, with the help line, is shown";
+}
