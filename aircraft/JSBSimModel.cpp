@@ -11,7 +11,10 @@
 #include <cstdlib>
 #include <exception>
 #include <fstream>
+#include <iterator>
 #include <memory>
+#include <regex>
+#include <vector>
 
 #include "platform/System.h"
 
@@ -68,6 +71,23 @@ std::shared_ptr<TLibraryLog> QuietLibrary() {
   JSBSim::SetLogger(pLog);
   pLog->Reset();
   return pLog;
+}
+
+// The engine and thruster files the aircraft file names that are found
+// neither beside the aircraft (its Engines folder) nor in the engine folder;
+// the library itself only says "No filename given." for them.
+std::vector<std::string> MissingEngineFiles(const std::string& aircraftFile, const std::string& aircraftDir,
+                                            const std::string& engineDir) {
+  std::ifstream in(aircraftFile);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  static const std::regex kReference("<\\s*(engine|thruster)\\b[^>]*\\bfile\\s*=\\s*\"([^\"]*)\"");
+  std::vector<std::string> missing;
+  for (std::sregex_iterator it(text.begin(), text.end(), kReference), end; it != end; ++it) {
+    const std::string name = (*it)[2].str() + ".xml";
+    if (std::ifstream(aircraftDir + "Engines/" + name).good() || std::ifstream(engineDir + name).good()) continue;
+    missing.push_back(engineDir + name);
+  }
+  return missing;
 }
 
 double Clamp(double value, double lower, double upper) {
@@ -134,6 +154,9 @@ void JSBSimModel::Load() {
   }
   if (!loaded) {
     if (!std::ifstream(file).good()) Fail("Modello di volo non trovato: " + file);
+    const std::vector<std::string> missing =
+        MissingEngineFiles(file, m_RootDir + "aircraft/" + m_Aircraft + "/", m_RootDir + "engine/");
+    if (!missing.empty()) Fail("Modello di volo non valido: " + file + "\nFile del motore non trovato: " + missing[0]);
     if (why.empty() && pLog) why = pLog->FirstError();
     Fail("Modello di volo non valido: " + file + (why.empty() ? "" : "\n" + why));
   }

@@ -1,5 +1,6 @@
 #include "archive/ChunkList.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -46,7 +47,50 @@ const char* KindText(int nType) {
   }
 }
 
+// Deepest nesting of braces and brackets, outside comments and strings, up to
+// the first level past nLimit.
+int NestingDepth(const uint8_t* p, size_t n, int nLimit) {
+  int nDepth = 0, nMax = 0;
+  for (size_t i = 0; i < n && nMax <= nLimit; ++i) {
+    const uint8_t c = p[i];
+    if (c == '#') {
+      while (i < n && p[i] != '\n' && p[i] != '\r') ++i;
+    } else if (c == '"') {
+      for (++i; i < n && p[i] != '"'; ++i)
+        if (p[i] == '\\') ++i;
+    } else if (c == '{' || c == '[') {
+      nMax = std::max(nMax, ++nDepth);
+    } else if ((c == '}' || c == ']') && nDepth > 0) {
+      --nDepth;
+    }
+  }
+  return nMax;
+}
+
+bool StartsWith(const uint8_t* p, size_t n, const char* pText) {
+  const size_t nText = strlen(pText);
+  return n >= nText && memcmp(p, pText, nText) == 0;
+}
+
 }  // namespace
+
+SoNode* ReadSceneText(const uint8_t* pText, size_t nLen) {
+  if (!pText || nLen == 0) return nullptr;
+  // Only plain text: the reader also takes binary and compressed files, whose
+  // nesting cannot be seen here.
+  const uint8_t* pEol = static_cast<const uint8_t*>(memchr(pText, '\n', nLen));
+  const size_t nFirstLine = pEol ? size_t(pEol - pText) : nLen;
+  if (StartsWith(pText, nLen, "#Inventor") && memmem(pText, nFirstLine, "binary", 6)) return nullptr;
+  if (StartsWith(pText, nLen, "\x1f\x8b") || StartsWith(pText, nLen, "BZh")) return nullptr;
+  // The reader recurses once per level and would run out of stack long before
+  // the text runs out.
+  if (NestingDepth(pText, nLen, KX_MAX_SCENE_NESTING) > KX_MAX_SCENE_NESTING) return nullptr;
+  SoInput in;
+  in.setBuffer(pText, nLen);
+  SoNode* pNode = nullptr;
+  if (!SoDB::read(&in, pNode)) return nullptr;
+  return pNode;
+}
 
 TKXChunkList::TKXChunkList() : m_nType(0) {
   memset(&m_Header, 0, sizeof m_Header);
@@ -141,10 +185,8 @@ SoNode* TKXChunkList::BuildScene() const {
     if (pChunk->GetType() != ctVrmlShape) continue;
     const TagKXChunkCommon& r = pChunk->Common();
     if (!r.pData || r.nSize < 1) continue;
-    SoInput in;
-    in.setBuffer(r.pData, size_t(r.nSize));
-    SoNode* pNode = nullptr;
-    if (SoDB::read(&in, pNode) && pNode) {
+    SoNode* pNode = ReadSceneText(r.pData, size_t(r.nSize));
+    if (pNode) {
       pNode->ref();
       if (pShape) pShape->unref();
       pShape = pNode;

@@ -24,6 +24,13 @@ static_assert(sizeof(TKXChunkListHeader) == KX_LIST_HEADER_SIZE, "list header is
 
 typedef std::vector<TKXChunk*> CVecPtrChunks;
 
+// Deepest nesting of scene text read; every model needs a few dozen levels.
+const int KX_MAX_SCENE_NESTING = 1000;
+// One node read from scene text (Inventor or VRML) in memory, reference count 0;
+// null when the text cannot be read, is not plain text or nests too deeply.
+// Needs the scene library initialised.
+SoNode* ReadSceneText(const uint8_t* pText, size_t nLen);
+
 class TKXChunkList {
  public:
   TKXChunkList();

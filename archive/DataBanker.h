@@ -9,7 +9,7 @@ class SoTexture2;
 class TBitmap;
 class TKXChunkList;
 
-// Raised when the archive file is missing; what() is the text to show.
+// Raised when the archive file is missing or damaged; what() is the text to show.
 class EDataBanker : public std::exception {
  public:
   explicit EDataBanker(const std::string& message) : m_Message(message) {}
@@ -22,8 +22,15 @@ class EDataBanker : public std::exception {
 class TDataBanker {
  public:
   // Keeps the archive's full path; throws EDataBanker("File di dati non trovato.")
-  // when the file does not exist.
+  // when the file does not exist, and EDataBanker naming the file and what is
+  // wrong with it when it cannot be read or is not an archive.
   explicit TDataBanker(const std::string& fileName);
+
+  // Reads every list the program asks for and decodes every item it takes
+  // from them; throws EDataBanker naming the first that is absent or damaged
+  // ("archive damaged: list 5700 item 5710"). A missing texture list ends the
+  // process with the texture request's own message.
+  void CheckArchive();
 
   const std::string& FileName() const { return m_FileName; }
 

@@ -1,6 +1,7 @@
 #include "archive/Serializer.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -31,7 +32,8 @@ struct TFileCloser {
 
 }  // namespace
 
-TKXChunkList* TKXSerializer::ReadFromFile(const std::string& fileName, int nListId) {
+TKXChunkList* TKXSerializer::ReadFromFile(const std::string& fileName, int nListId, bool* pIntact) {
+  if (pIntact) *pIntact = false;
   FILE* fp = fopen(fileName.c_str(), "rb");
   if (!fp) return nullptr;
   TFileCloser closer{fp};
@@ -75,9 +77,33 @@ TKXChunkList* TKXSerializer::ReadFromFile(const std::string& fileName, int nList
   }
   TKXChunkList* pList = new (std::nothrow) TKXChunkList;
   KX_ASSERT(pList);
-  pList->ReadFromMemory(pBuf, nBufLen);
+  const int nConsumed = pList->ReadFromMemory(pBuf, nBufLen);
   delete[] pBuf;
+  if (pIntact) *pIntact = nConsumed > 0 && nAvail >= nBlockSize;
   return pList;
+}
+
+std::string TKXSerializer::CheckFile(const std::string& fileName) {
+  FILE* fp = fopen(fileName.c_str(), "rb");
+  if (!fp) return "File di dati illeggibile: " + fileName + " (" + strerror(errno) + ")";
+  TFileCloser closer{fp};
+  std::vector<uint8_t> header(KX_ARCHIVE_HEADER_SIZE + 1, 0);
+  const size_t nRead = fread(header.data(), 1, KX_ARCHIVE_HEADER_SIZE, fp);
+  if (ferror(fp)) return "File di dati illeggibile: " + fileName + " (" + strerror(errno) + ")";
+  if (nRead == 0) return "File di dati vuoto: " + fileName;
+  const size_t nSignature = strlen(KX_ARCHIVE_SIGNATURE) + 1;
+  // A file that stops inside a correct signature was cut short, not mistaken.
+  if (nRead < nSignature && strncasecmp(reinterpret_cast<const char*>(header.data()), KX_ARCHIVE_SIGNATURE, nRead) == 0)
+    return "File di dati troncato (intestazione incompleta): " + fileName;
+  if (strcasecmp(reinterpret_cast<const char*>(header.data()), KX_ARCHIVE_SIGNATURE) != 0)
+    return "File di dati non valido (firma errata): " + fileName;
+  if (nRead < size_t(KX_ARCHIVE_DIR_OFFSET)) return "File di dati troncato (intestazione incompleta): " + fileName;
+  const int nItems = GetInt(&header[320]);
+  if (nItems < 0 || nItems > KX_ARCHIVE_MAX_ITEMS)
+    return "File di dati danneggiato (indice di " + std::to_string(nItems) + " voci): " + fileName;
+  if (nRead < size_t(KX_ARCHIVE_DIR_OFFSET) + size_t(nItems) * KX_ARCHIVE_ENTRY_SIZE)
+    return "File di dati troncato (intestazione incompleta): " + fileName;
+  return "";
 }
 
 bool TKXSerializer::WriteToFile(const std::string& fileName, const std::vector<const TKXChunkList*>& lists) {

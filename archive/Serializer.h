@@ -16,7 +16,13 @@ class TKXSerializer {
  public:
   // A new list read from the archive's block for that list id, or null when
   // the file cannot be opened, is not an archive or has no such list.
-  static TKXChunkList* ReadFromFile(const std::string& fileName, int nListId);
+  // *pIntact (when given) tells whether the block lay wholly inside the file
+  // and held every chunk its list header announces.
+  static TKXChunkList* ReadFromFile(const std::string& fileName, int nListId, bool* pIntact = nullptr);
+  // What keeps the file from being an archive, for the user ("" when nothing
+  // does): unreadable, empty, without the signature, or with a header that ends
+  // before its directory does.
+  static std::string CheckFile(const std::string& fileName);
   // Writes an archive holding these lists, their blocks in this order after
   // the header; the directory id of each list is its header's nId. False when
   // there are too many lists or the file cannot be written.

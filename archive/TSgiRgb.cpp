@@ -37,6 +37,20 @@ bool UnpackRow(const uint8_t* pIn, uint32_t nIn, uint8_t* pOut, int nOut) {
   }
 }
 
+// Every row the decoder will read lies inside the file.
+bool RowsInsideFile(const TSgiImage* image, int nZ) {
+  const size_t nFile = image->file.size();
+  const size_t nX = image->xsize;
+  if ((image->type & 0xFF00) != 0x0100)
+    return nFile >= SGI_HEADER_SIZE && (nFile - SGI_HEADER_SIZE) / nX / image->ysize >= size_t(nZ);
+  if (image->zsize < nZ) return false;
+  for (size_t k = 0; k < size_t(image->ysize) * nZ; ++k) {
+    const uint32_t nStart = image->rowStart[k], nSize = image->rowSize[k];
+    if (nSize > nX * 256 || nStart > nFile || nSize > nFile - nStart) return false;
+  }
+  return true;
+}
+
 void PutBE16(std::vector<uint8_t>& v, size_t at, uint16_t x) {
   v[at] = uint8_t(x >> 8);
   v[at + 1] = uint8_t(x);
@@ -81,6 +95,11 @@ TSgiImage* TSgiRgb::ImageOpen(const uint8_t* pBuf, int nBufLen) {
   image->ysize = fields[4];
   image->zsize = fields[5];
 
+  // Texture sizes are 16-bit signed values in the scene library.
+  if (image->xsize > SGI_MAX_SIDE || image->ysize > SGI_MAX_SIDE) {
+    ImageClose(image);
+    return nullptr;
+  }
   image->tmp = new (std::nothrow) uint8_t[size_t(image->xsize) * 256 + 1];
   if (!image->tmp) OutOfMemory("[SgiRgb::ImageOpen] Out of memory!\n");
 
@@ -179,6 +198,12 @@ uint8_t* TSgiRgb::LoadFromBuffer(const uint8_t* pBuf, int nBufLen, int& nWidth, 
   }
 
   const int nZ = image->zsize >= 4 ? 4 : std::max<int>(image->zsize, 1);
+  // The file must hold every row it promises before the result is allocated:
+  // a header alone could otherwise ask for gigabytes.
+  if (size_t(nWidth) * nHeight > SGI_MAX_PIXELS || !RowsInsideFile(image, nZ)) {
+    ImageClose(image);
+    return nullptr;
+  }
   uint8_t* pResult = new (std::nothrow) uint8_t[size_t(nWidth) * nHeight * 4];
   uint8_t* rows[4] = {};
   bool bOk = pResult != nullptr;

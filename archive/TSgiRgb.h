@@ -1,6 +1,7 @@
 #pragma once
 // SGI image files (verbatim or run-length encoded, one byte per channel, one
 // to four channels) held in memory, decoded to RGBA rows bottom row first.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -17,6 +18,10 @@ struct TSgiImage {
 
 const uint16_t SGI_MAGIC = 474;
 const int SGI_HEADER_SIZE = 512;
+// Larger images are refused: sides must fit the scene library's 16-bit sizes,
+// and no texture needs more than 4096 x 4096 pixels.
+const int SGI_MAX_SIDE = 32767;
+const size_t SGI_MAX_PIXELS = size_t(4096) * 4096;
 
 class TSgiRgb {
  public:

@@ -103,10 +103,10 @@ TColor TBitmap::Pixel(int x, int y) const {
   return RGBColor(qRed(c), qGreen(c), qBlue(c));
 }
 
-bool TBitmap::LoadFromMemory(const void* pData, size_t nSize) {
+bool TBitmap::LoadFromMemory(const void* pData, size_t nSize, const char* pFormat) {
   if (!pData || nSize == 0 || nSize > size_t(INT32_MAX)) return false;
   QImage img;
-  if (!img.loadFromData(static_cast<const uchar*>(pData), int(nSize))) return false;
+  if (!img.loadFromData(static_cast<const uchar*>(pData), int(nSize), pFormat)) return false;
   // Palettised and alpha images keep every colour and their alpha as 32 bits.
   m_PixelFormat = (img.hasAlphaChannel() || img.format() == QImage::Format_Indexed8) ? pf32bit : pf24bit;
   *m_pImage = img.convertToFormat(FormatOf(m_PixelFormat));

@@ -71,8 +71,9 @@ class TBitmap {
   const uint8_t* ScanLine(int y) const;
   TColor Pixel(int x, int y) const;
   TCanvas* Canvas() { return &m_Canvas; }
-  // Decodes a BMP (or any format the image reader knows) from memory; false if it cannot.
-  bool LoadFromMemory(const void* pData, size_t nSize);
+  // Decodes an image from memory, of that format ("BMP") or any the image
+  // reader knows when none is given; false if it cannot.
+  bool LoadFromMemory(const void* pData, size_t nSize, const char* pFormat = nullptr);
   bool SaveToFile(const std::string& path) const;
 
   // The image behind the bitmap: for the platform and the instruments' drawing.

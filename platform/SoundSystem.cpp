@@ -96,7 +96,7 @@ FMOD_RESULT DecodeWav(const unsigned char* pData, size_t size, TagPcm& pcm) {
       f = std::max(-1.0f, std::min(1.0f, f));
       s = static_cast<int16_t>(f * 32767.0f);
     } else if (bits == 8) {
-      s = static_cast<int16_t>((int(p[0]) - 128) << 8);
+      s = static_cast<int16_t>((int(p[0]) - 128) * 256);
     } else {
       // The two most significant bytes of a little-endian sample.
       s = static_cast<int16_t>(Le16(p + bytesPerSample - 2));
@@ -107,6 +107,15 @@ FMOD_RESULT DecodeWav(const unsigned char* pData, size_t size, TagPcm& pcm) {
 }
 
 }  // namespace
+
+bool DecodeWaveImage(const void* pData, size_t nSize, int& nChannels, int& nFrequency, std::vector<int16_t>& samples) {
+  TagPcm pcm;
+  if (!pData || DecodeWav(static_cast<const unsigned char*>(pData), nSize, pcm) != FMOD_OK) return false;
+  nChannels = pcm.nChannels;
+  nFrequency = pcm.nFrequency;
+  samples = std::move(pcm.Samples);
+  return true;
+}
 
 void SetSoundOutput(TSoundOutput output) { g_SoundOutput = output; }
 TSoundOutput GetSoundOutput() { return g_SoundOutput; }

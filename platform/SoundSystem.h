@@ -77,6 +77,10 @@ enum class TSoundOutput { Device, Loopback, Silent };
 void SetSoundOutput(TSoundOutput output);
 TSoundOutput GetSoundOutput();
 
+// A WAV image decoded to 16-bit samples, as sounds are made from it; false when
+// the sound system would refuse it.
+bool DecodeWaveImage(const void* pData, size_t nSize, int& nChannels, int& nFrequency, std::vector<int16_t>& samples);
+
 class TSoundSystem;
 struct TagSoundCore;
 

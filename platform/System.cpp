@@ -1,5 +1,7 @@
 #include "platform/System.h"
 
+#include "platform/Application.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QMessageBox>
@@ -20,15 +22,6 @@ std::string UnitName(const char* file) {
   if (dot != std::string::npos) s = s.substr(0, dot);
   return s;
 }
-
-void FatalAssertUnit(const char* expr, const char* unit) {
-  std::string text = std::string("Assertion failed: ") + expr + ", file " + unit;
-  std::fprintf(stderr, "%s\n", text.c_str());
-  std::fflush(stderr);
-  std::abort();
-}
-
-void FatalAssert(const char* expr, const char* file) { FatalAssertUnit(expr, UnitName(file).c_str()); }
 
 int TSystemSink::ShowMessageBox(const std::string& text, const std::string& caption, unsigned flags) {
   std::fprintf(stderr, "%s\n%s\n", caption.c_str(), text.c_str());
@@ -79,6 +72,28 @@ void ExitProcess(int code) {
   _exit(code);  // a sink that returns still ends the process
 }
 void PostQuitMessage(int code) { s_pSink->Quit(code); }
+
+void FatalAssertUnit(const char* expr, const char* unit) {
+  std::string text = std::string("Assertion failed: ") + expr + ", file " + unit;
+  std::fprintf(stderr, "%s\n", text.c_str());
+  std::fflush(stderr);
+  // The user sees why the program stops; an assertion raised while that box
+  // is up (its own event loop runs) does not stack another one.
+  static bool s_bFailing = false;
+  if (!s_bFailing) {
+    s_bFailing = true;
+    try {
+      s_pSink->ShowMessageBox(text, TApplication::Title(), MB_TASKMODAL | MB_ICONHAND);
+    } catch (...) {
+    }
+  }
+  std::fflush(stdout);
+  std::fflush(stderr);
+  // Exit code 1 rather than abort: no core file, and the same in every build.
+  _exit(1);
+}
+
+void FatalAssert(const char* expr, const char* file) { FatalAssertUnit(expr, UnitName(file).c_str()); }
 
 static uint32_t RealTickCount() {
   using namespace std::chrono;
