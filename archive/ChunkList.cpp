@@ -85,6 +85,8 @@ SoNode* ReadSceneText(const uint8_t* pText, size_t nLen) {
   // The reader recurses once per level and would run out of stack long before
   // the text runs out.
   if (NestingDepth(pText, nLen, KX_MAX_SCENE_NESTING) > KX_MAX_SCENE_NESTING) return nullptr;
+  // Image textures named by URL are never fetched: the archive holds every picture.
+  SoVRMLImageTexture::setDelayFetchURL(TRUE);
   SoInput in;
   in.setBuffer(pText, nLen);
   SoNode* pNode = nullptr;
@@ -177,9 +179,6 @@ void TKXChunkList::Clear() {
 }
 
 SoNode* TKXChunkList::BuildScene() const {
-  // Image textures named by URL are never fetched: the archive holds every picture.
-  SoVRMLImageTexture::setDelayFetchURL(TRUE);
-
   SoNode* pShape = nullptr;
   for (const TKXChunk* pChunk : m_Chunks) {
     if (pChunk->GetType() != ctVrmlShape) continue;

@@ -16,6 +16,7 @@ packages=(
   libegl-dev libgl1-mesa-dri libegl-mesa0 libgl-dev
   fonts-dejavu-core libxkbcommon-dev
   xvfb xauth
+  clang libclang-rt-14-dev
 )
 
 as_root() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }

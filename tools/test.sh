@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds, and runs every test (headless: Qt's
-# offscreen platform, EGL surfaceless rendering, OpenAL's null device).
+# offscreen platform, EGL surfaceless rendering, OpenAL's null device), then
+# each fuzz target for a few seconds (CRV44_FUZZ_SECONDS).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/tools/install.sh"
 ctest --test-dir "${CRV44_BUILD_DIR:-$top/build}" --output-on-failure -j "${CRV44_JOBS:-$(nproc)}"
+"$top/tools/fuzz.sh" "${CRV44_FUZZ_SECONDS:-5}"

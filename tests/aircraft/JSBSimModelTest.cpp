@@ -154,6 +154,23 @@ TEST(JSBSimModelTest, MissingOrBrokenAircraftIsReportedClearly) {
   }
 }
 
+TEST(JSBSimModelTest, AMissingEngineFileIsNamed) {
+  // The library alone would say "No filename given.".
+  for (const char* pMissing : {"eng_io320.xml", "prop_75in2f.xml"}) {
+    SCOPED_TRACE(pMissing);
+    TTempDir dir;
+    const std::string root = dir.Path() + "/";
+    std::filesystem::copy(Root(), root, std::filesystem::copy_options::recursive);
+    std::filesystem::remove(root + "engine/" + pMissing);
+    TScopedSink sink;
+    EXPECT_THROW(JSBSimModel(root, "c172p"), TExitCalled);
+    ASSERT_EQ(1u, sink.Sink.Boxes.size());
+    EXPECT_NE(std::string::npos,
+              sink.Sink.Boxes[0].Text.find("File del motore non trovato: " + root + "engine/" + pMissing))
+        << sink.Sink.Boxes[0].Text;
+  }
+}
+
 TEST(JSBSimModelTest, NamesOfOneCharacterStopAtTheExecutiveAssertion) {
   EXPECT_DEATH(JSBSimModel(Root(), "c"), "m_pExec, file JSBSimModel");
   auto m = NewModel();

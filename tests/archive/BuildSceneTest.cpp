@@ -122,3 +122,37 @@ TEST_F(BuildSceneTest, AListWithoutReadableSceneTextIsFatal) {
   bad.AddChunk(MakeChunk(ctVrmlShape, 1, 0, "b", TextBytes("NoSuchNode { }")));
   EXPECT_DEATH(bad.BuildScene(), "pShape, file ChunkList");
 }
+
+TEST_F(BuildSceneTest, SceneTextNestedDeeperThanTheBoundIsRefusedBeforeReading) {
+  auto nested = [](int nLevels, const std::string& inner) {
+    std::string text = "#Inventor V2.1 ascii\n";
+    for (int i = 0; i < nLevels; ++i) text += "Separator {\n";
+    text += inner;
+    for (int i = 0; i < nLevels; ++i) text += "}\n";
+    return text;
+  };
+  struct TCase {
+    const char* pWhat;
+    std::string text;
+    bool bRead;
+  } cases[] = {
+      {"at the bound", nested(KX_MAX_SCENE_NESTING, ""), true},
+      {"one level past it", nested(KX_MAX_SCENE_NESTING + 1, ""), false},
+      // Deep enough to overflow the reader's stack if it were handed over.
+      {"200,000 levels", nested(200000, ""), false},
+      {"braces inside strings and comments do not count",
+       nested(KX_MAX_SCENE_NESTING - 1, "Info { string \"" + std::string(5000, '{') + "\\\" {\" }\n# " + std::string(5000, '[') + "\n"),
+       true},
+      {"binary scene files are not taken", "#Inventor V2.1 binary\n", false},
+      {"compressed scene files are not taken", "\x1f\x8b\x08", false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.pWhat);
+    SoNode* pNode = ReadSceneText(reinterpret_cast<const uint8_t*>(c.text.data()), c.text.size());
+    EXPECT_EQ(pNode != nullptr, c.bRead);
+    if (pNode) {
+      pNode->ref();
+      pNode->unref();
+    }
+  }
+}

@@ -87,22 +87,27 @@ TEST(Serializer, DirectoryFaultsAreRefused) {
     void (*Spoil)(TBytes&);
     int nListId;
     int nChunks;  // -1: no list at all
+    bool bIntact;  // the block lies in the file and holds every chunk announced
   } cases[] = {
-      {"no entries", [](TBytes& f) { PutLE32(f, 320, 0); }, 2000, -1},
-      {"negative count", [](TBytes& f) { PutLE32(f, 320, -3); }, 2000, -1},
-      {"more entries than the header holds", [](TBytes& f) { PutLE32(f, 320, 237); }, 2000, -1},
-      {"block smaller than a list header", [](TBytes& f) { PutLE32(f, 324 + 276 + 264, 511); }, 2000, -1},
-      {"negative block offset", [](TBytes& f) { PutLE32(f, 324 + 276 + 272, -512); }, 2000, -1},
-      {"block wholly past the end", [](TBytes& f) { PutLE32(f, 324 + 276 + 272, 0x7FFFF000); }, 2000, 0},
-      {"block size past the end", [](TBytes& f) { PutLE32(f, 324 + 276 + 264, 0x7FFFFFFF); }, 2000, 1},
-      {"same id twice: the earlier wins", [](TBytes& f) { PutLE32(f, 324 + 276 + 256, 3110); }, 3110, 1},
+      {"no entries", [](TBytes& f) { PutLE32(f, 320, 0); }, 2000, -1, false},
+      {"negative count", [](TBytes& f) { PutLE32(f, 320, -3); }, 2000, -1, false},
+      {"more entries than the header holds", [](TBytes& f) { PutLE32(f, 320, 237); }, 2000, -1, false},
+      {"block smaller than a list header", [](TBytes& f) { PutLE32(f, 324 + 276 + 264, 511); }, 2000, -1, false},
+      {"negative block offset", [](TBytes& f) { PutLE32(f, 324 + 276 + 272, -512); }, 2000, -1, false},
+      {"block wholly past the end", [](TBytes& f) { PutLE32(f, 324 + 276 + 272, 0x7FFFF000); }, 2000, 0, false},
+      {"block size past the end", [](TBytes& f) { PutLE32(f, 324 + 276 + 264, 0x7FFFFFFF); }, 2000, 1, false},
+      {"more chunks announced than the block holds",
+       [](TBytes& f) { PutLE32(f, size_t(GetLE32(f, 324 + 276 + 272)) + 332, 0x7FFFFFFF); }, 2000, 1, false},
+      {"same id twice: the earlier wins", [](TBytes& f) { PutLE32(f, 324 + 276 + 256, 3110); }, 3110, 1, true},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.pWhat);
     TBytes file = good;
     c.Spoil(file);
     WriteFileBytes(path, file);
-    auto pList = Read(path, c.nListId);
+    bool bIntact = !c.bIntact;
+    std::unique_ptr<TKXChunkList> pList(TKXSerializer::ReadFromFile(path, c.nListId, &bIntact));
+    EXPECT_EQ(bIntact, c.bIntact);
     if (c.nChunks < 0) {
       EXPECT_FALSE(pList);
       continue;
@@ -154,4 +159,37 @@ TEST(Serializer, WriterRefusesMoreListsThanTheHeaderHolds) {
   auto pList = Read(dir.Path() + "/x.bin", 235);
   ASSERT_TRUE(pList);
   EXPECT_EQ(pList->GetNumChunks(), 0);
+}
+
+TEST(Serializer, FileCheckSaysWhatKeepsAFileFromBeingAnArchive) {
+  TTempDir dir;
+  const TBytes good = ReadFileBytes(TwoListArchive(dir));
+  const std::string path = dir.Path() + "/checked.bin";
+  struct TCase {
+    const char* pWhat;
+    void (*Spoil)(TBytes&);
+    std::string expected;  // followed by the path; "" for an archive
+  } cases[] = {
+      {"an archive", [](TBytes&) {}, ""},
+      {"shorter than the header, directory complete", [](TBytes& f) { f.resize(324 + 2 * 276); }, ""},
+      {"empty", [](TBytes& f) { f.clear(); }, "File di dati vuoto: "},
+      {"cut inside the signature", [](TBytes& f) { f.resize(20); }, "File di dati troncato (intestazione incompleta): "},
+      {"cut before the entry count", [](TBytes& f) { f.resize(100); }, "File di dati troncato (intestazione incompleta): "},
+      {"cut inside the directory", [](TBytes& f) { f.resize(324 + 276 + 100); },
+       "File di dati troncato (intestazione incompleta): "},
+      {"another signature", [](TBytes& f) { f[0] = 'X'; }, "File di dati non valido (firma errata): "},
+      {"short and not an archive", [](TBytes& f) { f.assign({'G', 'I', 'F', '8'}); }, "File di dati non valido (firma errata): "},
+      {"more entries than the header holds", [](TBytes& f) { PutLE32(f, 320, 237); },
+       "File di dati danneggiato (indice di 237 voci): "},
+      {"negative entry count", [](TBytes& f) { PutLE32(f, 320, -1); }, "File di dati danneggiato (indice di -1 voci): "},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.pWhat);
+    TBytes file = good;
+    c.Spoil(file);
+    WriteFileBytes(path, file);
+    EXPECT_EQ(TKXSerializer::CheckFile(path), c.expected.empty() ? "" : c.expected + path);
+  }
+  EXPECT_EQ(TKXSerializer::CheckFile(dir.Path() + "/none.bin"),
+            "File di dati illeggibile: " + dir.Path() + "/none.bin (No such file or directory)");
 }

@@ -124,6 +124,8 @@ TEST(SgiRgb, EncodedImagesDecodeToTheirPixels) {
 TEST(SgiRgb, MalformedFilesAreRefused) {
   const TBytes goodRle = PackedRow(4, {0x84, 1, 2, 3, 4, 0});
   ASSERT_TRUE(Decode(goodRle).pPixels);
+  ASSERT_TRUE(Decode(Verbatim(32767, 1, 1, TBytes(32767, 7))).pPixels) << "the widest image taken";
+  ASSERT_TRUE(Decode(Verbatim(4096, 4096, 1, TBytes(size_t(4096) * 4096, 1))).pPixels) << "the largest image taken";
   struct TCase {
     const char* pWhat;
     TBytes file;
@@ -137,6 +139,11 @@ TEST(SgiRgb, MalformedFilesAreRefused) {
       {"no end marker", PackedRow(4, {0x02, 1})},
       {"zero width", Verbatim(0, 1, 1, {})},
       {"zero height", Verbatim(1, 0, 1, {})},
+      // The scene library takes sides as 16-bit signed values.
+      {"wider than 32767, with all its data", Verbatim(32768, 1, 1, TBytes(32768, 7))},
+      {"taller than 32767, with all its data", Verbatim(1, 32768, 1, TBytes(32768, 7))},
+      {"65535 x 65535 from a 600-byte file", Verbatim(65535, 65535, 4, TBytes(88, 0))},
+      {"more pixels than any texture needs", Verbatim(4097, 4096, 1, TBytes(size_t(4097) * 4096, 1))},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.pWhat);

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <fstream>
 
+#include "archive/Serializer.h"
+
 const QColor TGaugeFixture::HOST(40, 0, 200);
 
 QImage Layer(int w, int h, const std::function<void(QImage&)>& paint) {
@@ -31,7 +33,7 @@ void TGaugeFixture::SetUp() {
   // The gauges assert the data banker; its file is never read while the layers come from here.
   m_pDir.reset(new TTempDir);
   const std::string path = m_pDir->Path() + "/empty.dat";
-  std::ofstream(path).put('\0');
+  ASSERT_TRUE(TKXSerializer::WriteToFile(path, {}));
   m_pBanker.reset(new TDataBanker(path));
   g_pDataBanker = m_pBanker.get();
   TDWGauge::SetBitmapSource([this](int nListId, int nId) -> TBitmap* {

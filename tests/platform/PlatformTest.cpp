@@ -11,6 +11,7 @@
 #include "platform/Forms.h"
 #include "platform/Graphics.h"
 #include "platform/Keys.h"
+#include "platform/Application.h"
 #include "platform/System.h"
 
 TEST(AsyncKeyState, ReportsHeldKeysAndPressesSinceTheLastQuery) {
@@ -110,6 +111,28 @@ TEST(AssertionDeathTest, NamesTheExpressionAndTheUnit) {
   int* m_pRoot = nullptr;
   EXPECT_DEATH(KX_ASSERT(m_pRoot), "m_pRoot, file PlatformTest");
   EXPECT_EQ(UnitName("a/b/TSceneManager.cpp"), "TSceneManager");
+}
+
+// Prints what a box would show, flags included, so the dying child can be read.
+class TPrintingSink : public TSystemSink {
+ public:
+  int ShowMessageBox(const std::string& text, const std::string& caption, unsigned flags) override {
+    std::fprintf(stderr, "box %#x [%s] %s\n", flags, caption.c_str(), text.c_str());
+    return 1;
+  }
+};
+
+TEST(AssertionDeathTest, ShowsAStopBoxWithTheProgramsCaptionThenExitsWithCodeOne) {
+  // Exit code 1, not an abort: no core file, and the user has read the box.
+  EXPECT_EXIT(
+      {
+        TPrintingSink sink;
+        SetSystemSink(&sink);
+        TApplication::SetTitle("CRV44 Flight Simulator");
+        int* pTex = nullptr;
+        KX_ASSERT(pTex);
+      },
+      ::testing::ExitedWithCode(1), "box 0x2010 \\[CRV44 Flight Simulator\\] Assertion failed: pTex, file PlatformTest");
 }
 
 // A 2 x 2 24-bit BMP: bottom row blue, white; top row red, green.

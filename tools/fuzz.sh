@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (clang, AddressSanitizer and
+# UndefinedBehaviorSanitizer) into build-fuzz/ and runs each for the given
+# number of seconds, starting from seeds cut from the built archive:
+#   tools/fuzz.sh [seconds] [target ...]     targets: chunklist archive sgi bmp wav scene
+# Inputs that crash a target are kept in build-fuzz/fuzz/findings/; the
+# script fails when there is one.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=${CRV44_FUZZ_BUILD_DIR:-$top/build-fuzz}
+cache=${CRV44_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/crv44}
+seconds=${1:-60}
+shift || true
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=(chunklist archive sgi bmp wav scene)
+
+# Seeds come from the main build's archive when there is one; otherwise this
+# build writes its own.
+archive_opt=()
+main_build=${CRV44_BUILD_DIR:-$top/build}
+[ -f "$main_build/data/crv44.bin" ] && archive_opt=(-DCRV44_FUZZ_ARCHIVE="$main_build/data/crv44.bin")
+# CRV44_FUZZ_NO_BUILD=1: several runs side by side share one build made beforehand.
+if [ -z "${CRV44_FUZZ_NO_BUILD:-}" ]; then
+  cmake -S "$top" -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCRV44_FUZZ=ON \
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DJSBSIM_ROOT="$cache/jsbsim-1.3.3" "${archive_opt[@]}" > /dev/null
+  cmake --build "$build" -j "${CRV44_JOBS:-$(nproc)}" --target fuzz_all > "$build/fuzz-build.log" || {
+    tail -50 "$build/fuzz-build.log"; exit 1; }
+fi
+
+# Largest input each target takes: an archive needs its 65,536-byte header.
+max_len() { case $1 in archive) echo 262144 ;; scene|chunklist) echo 65536 ;; *) echo 32768 ;; esac; }
+
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+status=0
+for t in "${targets[@]}"; do
+  corpus=$build/fuzz/corpus/$t findings=$build/fuzz/findings
+  mkdir -p "$corpus" "$findings"
+  log=$build/fuzz/$t.log
+  if "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -max_len="$(max_len "$t")" -timeout=10 -rss_limit_mb=2560 \
+       -print_final_stats=1 -artifact_prefix="$findings/$t-" "$corpus" "$build/fuzz/seeds/$t" > "$log" 2>&1; then
+    result=ok
+  else
+    result="FINDING (see $log)"
+    status=1
+  fi
+  runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo "?")
+  printf 'fuzz %-10s %4ss  %10s runs  %s\n' "$t" "$seconds" "$runs" "$result"
+done
+exit $status
