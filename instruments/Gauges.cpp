@@ -14,66 +14,124 @@
 #include "platform/Forms.h"
 #include "platform/System.h"
 
-static bool BeginPainter(QPainter& painter, TBitmap* pTarget) {
-  if (!pTarget || pTarget->Empty()) return false;
-  if (!painter.begin(&pTarget->Image())) return false;
-  painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  painter.setRenderHint(QPainter::Antialiasing);
-  return true;
-}
-
 static bool IsDrawable(const TBitmap* pImage) {
   return pImage && !pImage->Empty() && pImage->Width() > 0 && pImage->Height() > 0;
 }
 
-Gdiplus::Status TGaugeGraphics::DrawImage(const TBitmap* pImage, int x, int y, int width, int height) {
-  if (!IsDrawable(pImage)) return Gdiplus::InvalidParameter;
+bool TGaugeOp::operator==(const TGaugeOp& o) const {
+  if (Kind != o.Kind || pImage != o.pImage || bClip != o.bClip || Colour != o.Colour || Points != o.Points)
+    return false;
+  for (int i = 0; i < 6; ++i)
+    if (v[i] != o.v[i]) return false;
+  if (bClip && (Clip.X != o.Clip.X || Clip.Y != o.Clip.Y || Clip.Width != o.Clip.Width || Clip.Height != o.Clip.Height))
+    return false;
+  return Text == o.Text && Family == o.Family;
+}
+
+// The font for a family and size, resolved once: the font database is slow to ask.
+static const QFont& GaugeFont(const std::string& family, double points) {
+  // Points at the screen's 96 dots per inch, whatever the image says.
+  const int pixels = std::max(1, int(std::lround(points * 96.0 / 72.0)));
+  static std::map<std::pair<std::string, int>, QFont> s_Fonts;
+  auto it = s_Fonts.find({family, pixels});
+  if (it == s_Fonts.end()) {
+    QString name = QString::fromStdString(family);
+    if (!QFontDatabase::hasFamily(name)) name = "DejaVu Sans";
+    QFont font(name);
+    font.setPixelSize(pixels);
+    it = s_Fonts.emplace(std::make_pair(family, pixels), font).first;
+  }
+  return it->second;
+}
+
+void TGaugeGraphics::Paint(const std::vector<TGaugeOp>& ops, size_t from) {
+  if (from >= ops.size() || !m_pTarget || m_pTarget->Empty()) return;
+  QPainter painter(&m_pTarget->Image());
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QRect whole(0, 0, m_pTarget->Width(), m_pTarget->Height());
+  for (size_t i = from; i < ops.size(); ++i) {
+    const TGaugeOp& op = ops[i];
+    painter.resetTransform();
+    // The clip is set before any transform so that it stays in the bitmap's pixels.
+    if (op.bClip) painter.setClipRect(QRect(op.Clip.X, op.Clip.Y, op.Clip.Width, op.Clip.Height));
+    else painter.setClipping(false);
+    switch (op.Kind) {
+      case TGaugeOp::opClear:
+        painter.setClipping(false);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(whole, QColor(GetRValue(op.Colour), GetGValue(op.Colour), GetBValue(op.Colour)));
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        break;
+      case TGaugeOp::opRect:
+        painter.drawImage(QRectF(op.v[0], op.v[1], op.v[2], op.v[3]), op.pImage->Image());
+        break;
+      case TGaugeOp::opPoints: {
+        const double w = op.pImage->Width(), h = op.pImage->Height();
+        painter.setTransform(QTransform((op.v[2] - op.v[0]) / w, (op.v[3] - op.v[1]) / w, (op.v[4] - op.v[0]) / h,
+                                        (op.v[5] - op.v[1]) / h, op.v[0], op.v[1]));
+        painter.drawImage(0, 0, op.pImage->Image());
+        break;
+      }
+      case TGaugeOp::opText:
+        painter.setFont(GaugeFont(op.Family, op.Points));
+        painter.setPen(QColor::fromRgba(op.Colour));
+        painter.drawText(QRectF(op.v[0], op.v[1], 10000, 10000), Qt::AlignLeft | Qt::AlignTop,
+                         QString::fromStdString(op.Text));
+        break;
+    }
+  }
+}
+
+Gdiplus::Status TGaugeGraphics::Add(TGaugeOp& op) {
   // A gauge of no size has nothing to draw into.
   if (!m_pTarget || m_pTarget->Empty()) return Gdiplus::Ok;
-  QPainter painter;
-  if (!BeginPainter(painter, m_pTarget)) return Gdiplus::WrongState;
-  if (m_bClip) painter.setClipRect(QRect(m_Clip.X, m_Clip.Y, m_Clip.Width, m_Clip.Height));
-  painter.drawImage(QRectF(x, y, width, height), pImage->Image());
+  op.bClip = m_bClip && op.Kind != TGaugeOp::opClear;
+  if (op.bClip) op.Clip = m_Clip;
+  if (m_bRecording) {
+    m_Ops.push_back(std::move(op));
+  } else {
+    std::vector<TGaugeOp> one(1, std::move(op));
+    Paint(one);
+  }
   return Gdiplus::Ok;
+}
+
+Gdiplus::Status TGaugeGraphics::Clear(TColor color) {
+  TGaugeOp op;
+  op.Kind = TGaugeOp::opClear;
+  op.Colour = color;
+  return Add(op);
+}
+
+Gdiplus::Status TGaugeGraphics::DrawImage(const TBitmap* pImage, int x, int y, int width, int height) {
+  if (!IsDrawable(pImage)) return Gdiplus::InvalidParameter;
+  TGaugeOp op;
+  op.Kind = TGaugeOp::opRect;
+  op.pImage = pImage;
+  op.v[0] = x, op.v[1] = y, op.v[2] = width, op.v[3] = height;
+  return Add(op);
 }
 
 Gdiplus::Status TGaugeGraphics::DrawImage(const TBitmap* pImage, const Gdiplus::Point* pts, int count) {
   if (!IsDrawable(pImage) || !pts || count != 3) return Gdiplus::InvalidParameter;
-  if (!m_pTarget || m_pTarget->Empty()) return Gdiplus::Ok;
-  QPainter painter;
-  if (!BeginPainter(painter, m_pTarget)) return Gdiplus::WrongState;
-  // The clip is set before the transform so that it stays in the bitmap's pixels.
-  if (m_bClip) painter.setClipRect(QRect(m_Clip.X, m_Clip.Y, m_Clip.Width, m_Clip.Height));
-  const double w = pImage->Width(), h = pImage->Height();
-  QTransform map((pts[1].X - pts[0].X) / w, (pts[1].Y - pts[0].Y) / w, (pts[2].X - pts[0].X) / h,
-                 (pts[2].Y - pts[0].Y) / h, pts[0].X, pts[0].Y);
-  painter.setTransform(map);
-  painter.drawImage(0, 0, pImage->Image());
-  return Gdiplus::Ok;
+  TGaugeOp op;
+  op.Kind = TGaugeOp::opPoints;
+  op.pImage = pImage;
+  for (int i = 0; i < 3; ++i) op.v[2 * i] = pts[i].X, op.v[2 * i + 1] = pts[i].Y;
+  return Add(op);
 }
 
 Gdiplus::Status TGaugeGraphics::DrawString(const std::string& text, const std::string& family,
                                            double points, uint32_t argb, int x, int y) {
-  if (!m_pTarget || m_pTarget->Empty()) return Gdiplus::Ok;
-  QPainter painter;
-  if (!BeginPainter(painter, m_pTarget)) return Gdiplus::WrongState;
-  if (m_bClip) painter.setClipRect(QRect(m_Clip.X, m_Clip.Y, m_Clip.Width, m_Clip.Height));
-  // The font database is asked once per family, not on every draw.
-  static std::map<std::string, QString> s_Families;
-  auto it = s_Families.find(family);
-  if (it == s_Families.end()) {
-    QString name = QString::fromStdString(family);
-    if (!QFontDatabase::hasFamily(name)) name = "DejaVu Sans";
-    it = s_Families.emplace(family, name).first;
-  }
-  QFont font(it->second);
-  // Points at the screen's 96 dots per inch, whatever the image says.
-  font.setPixelSize(std::max(1, int(std::lround(points * 96.0 / 72.0))));
-  painter.setFont(font);
-  painter.setPen(QColor::fromRgba(argb));
-  painter.drawText(QRectF(x, y, 10000, 10000), Qt::AlignLeft | Qt::AlignTop,
-                   QString::fromStdString(text));
-  return Gdiplus::Ok;
+  TGaugeOp op;
+  op.Kind = TGaugeOp::opText;
+  op.Text = text;
+  op.Family = family;
+  op.Points = points;
+  op.Colour = argb;
+  op.v[0] = x, op.v[1] = y;
+  return Add(op);
 }
 
 Gdiplus::Status TGaugeGraphics::SetClip(const Gdiplus::Rect& rect, Gdiplus::CombineMode) {
@@ -98,10 +156,24 @@ TGaugeBitmapSource TDWGauge::SetBitmapSource(TGaugeBitmapSource source) {
   return prev;
 }
 
+static bool& SkipUnchanged() {
+  static bool s_bSkip = true;
+  return s_bSkip;
+}
+
+void TDWGauge::SetSkipUnchanged(bool b) { SkipUnchanged() = b; }
+
+// Premultiplied once here, so that no draw converts a layer again.
+static TBitmap* Prepared(TBitmap* pBmp) {
+  if (pBmp && !pBmp->Empty() && pBmp->Image().format() != QImage::Format_ARGB32_Premultiplied)
+    pBmp->Image() = pBmp->Image().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  return pBmp;
+}
+
 TBitmap* TDWGauge::LoadBitmap(int nListId, int nId) {
-  if (BitmapSource()) return BitmapSource()(nListId, nId);
+  if (BitmapSource()) return Prepared(BitmapSource()(nListId, nId));
   KX_ASSERT(g_pDataBanker);
-  return g_pDataBanker->GetBitmap(nListId, nId);
+  return Prepared(g_pDataBanker->GetBitmap(nListId, nId));
 }
 
 TDWGauge::TDWGauge(TRect rect, TForm* hWnd, TCanvas* canvas) : m_Rect(rect), m_hWnd(hWnd), m_pCanvas(canvas) {
@@ -115,10 +187,11 @@ TDWGauge::~TDWGauge() {
 }
 
 void TDWGauge::Init() {
-  m_pBmpBack = new TBitmap(std::max(0, Width()), std::max(0, Height()), pf32bit);
+  m_pBmpBack = Prepared(new TBitmap(std::max(0, Width()), std::max(0, Height()), pf32bit));
   KX_ASSERT(m_pBmpBack);
   m_pGraphics = new TGaugeGraphics(m_pBmpBack);
   KX_ASSERT(m_pGraphics);
+  m_pGraphics->SetRecording(true);
 }
 
 void TDWGauge::ClearBitmap(TBitmap* pBmp, TColor color) {
@@ -182,30 +255,61 @@ void TDWGauge::CentredPoints(const TBitmap* pImage, Gdiplus::Point* pts) const {
   TranslatePoints(pts, shift.X, shift.Y);
 }
 
+bool TDWGauge::Changed() {
+  m_bProbe = true;
+  Draw();
+  m_bProbe = false;
+  return m_bProbeChanged;
+}
+
 void TDWGauge::CopyToHost() {
-  QImage* pTarget = m_pCanvas ? m_pCanvas->Target() : nullptr;
-  if (!pTarget || pTarget->isNull() || m_pBmpBack->Empty()) return;
+  std::vector<TGaugeOp>& recorded = m_pGraphics->Recorded();
+  const bool changed = !m_bComposed || !SkipUnchanged() || recorded != m_Drawn;
+  if (m_bProbe) {
+    m_bProbeChanged = changed;
+    recorded.clear();
+    return;
+  }
+  ++m_nDraws;
+  if (changed) {
+    m_Drawn.swap(recorded);
+    m_pGraphics->Paint(m_Drawn);
+    m_bComposed = true;
+    ++m_nComposes;
+  }
+  recorded.clear();
+  if (m_pBmpBack->Empty()) return;
   const QImage& back = m_pBmpBack->Image();
-  if (!m_pKeyed || m_pKeyed->size() != back.size()) {
-    delete m_pKeyed;
-    m_pKeyed = new QImage(back.size(), QImage::Format_ARGB32);
-  }
-  // Pixels of the key colour become fully transparent, all others fully opaque.
-  const QRgb key = qRgb(GetRValue(m_BackTransparentColor), GetGValue(m_BackTransparentColor),
-                        GetBValue(m_BackTransparentColor)) & 0xFFFFFF;
-  for (int y = 0; y < back.height(); ++y) {
-    const QRgb* src = reinterpret_cast<const QRgb*>(back.constScanLine(y));
-    QRgb* dst = reinterpret_cast<QRgb*>(m_pKeyed->scanLine(y));
-    for (int x = 0; x < back.width(); ++x) {
-      const QRgb rgb = src[x] & 0xFFFFFF;
-      dst[x] = (m_bBackTransparent && rgb == key) ? 0 : (rgb | 0xFF000000u);
+  if (changed || !m_pKeyed) {
+    if (!m_pKeyed || m_pKeyed->size() != back.size()) {
+      delete m_pKeyed;
+      m_pKeyed = new QImage(back.size(), QImage::Format_ARGB32_Premultiplied);
     }
+    // The picture is opaque (composed over an opaque clear): pixels of exactly the
+    // key colour become fully transparent, all others stay as they are.
+    const TColor c = m_BackTransparentColor;
+    const QRgb key = m_bBackTransparent ? qRgb(GetRValue(c), GetGValue(c), GetBValue(c)) : 0;
+    const QRgb* src = reinterpret_cast<const QRgb*>(back.constBits());
+    QRgb* dst = reinterpret_cast<QRgb*>(m_pKeyed->bits());
+    const size_t n = size_t(back.sizeInBytes() / sizeof(QRgb));
+    if (m_bBackTransparent) std::replace_copy(src, src + n, dst, key, QRgb(0));
+    else std::copy(src, src + n, dst);
   }
+  QImage* pTarget = m_pCanvas ? m_pCanvas->Target() : nullptr;
+  if (!pTarget || pTarget->isNull()) return;
+  // Drawn over through its canvas since the last copy: the picture must go on again.
+  if (pTarget != m_pLastHost || m_pCanvas->Changes() != m_nHostChanges) m_bHostStale = true;
+  // The host shows this very picture already: copying it again changes no pixel.
+  if (!changed && !m_bHostStale && SkipUnchanged()) return;
   {
     QPainter painter(pTarget);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter.drawImage(0, 0, *m_pKeyed);
   }
+  m_pLastHost = pTarget;
+  m_nHostChanges = m_pCanvas->Changes();
+  m_bHostStale = false;
+  ++m_nCopies;
   // Drawing on a window's surface shows at its next paint: ask for one now.
   if (m_hWnd) m_hWnd->Invalidate();
 }

@@ -3,6 +3,7 @@
 // into, then copied onto the host window's canvas with black left out.
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/Graphics.h"
 
@@ -25,11 +26,30 @@ struct Rect {
 };
 }  // namespace Gdiplus
 
-// Draws images and text into one bitmap with smoothing; a painter is opened per
-// call, so the bitmap's own canvas may be used between calls.
+// One call on the gauge graphics, kept so that a picture can be compared with
+// the last one drawn and painted later in one go.
+struct TGaugeOp {
+  enum TKind { opClear, opRect, opPoints, opText } Kind = opClear;
+  const TBitmap* pImage = nullptr;
+  // opRect: x, y, width, height; opPoints: the three points; opText: x, y.
+  int v[6] = {0, 0, 0, 0, 0, 0};
+  bool bClip = false;
+  Gdiplus::Rect Clip;
+  uint32_t Colour = 0;  // opClear: a TColor; opText: ARGB
+  double Points = 0;
+  std::string Text, Family;
+  bool operator==(const TGaugeOp& o) const;
+  bool operator!=(const TGaugeOp& o) const { return !(*this == o); }
+};
+
+// Draws images and text into one bitmap with smoothing. Drawing at once opens a
+// painter per call, so the bitmap's own canvas may be used between calls; while
+// recording, the calls are only kept and Paint draws them with one painter.
 class TGaugeGraphics {
  public:
   explicit TGaugeGraphics(TBitmap* pTarget) : m_pTarget(pTarget) {}
+  // The whole bitmap filled with the colour, clip or not.
+  Gdiplus::Status Clear(TColor color);
   // The image stretched over the rectangle.
   Gdiplus::Status DrawImage(const TBitmap* pImage, int x, int y, int width, int height);
   // The image's upper-left, upper-right and lower-left corners mapped onto pts[0..2].
@@ -40,10 +60,19 @@ class TGaugeGraphics {
   Gdiplus::Status SetClip(const Gdiplus::Rect& rect, Gdiplus::CombineMode mode);
   Gdiplus::Status ResetClip();
 
+  void SetRecording(bool b) { m_bRecording = b; }
+  // What was recorded since it was last taken; the caller may swap it out.
+  std::vector<TGaugeOp>& Recorded() { return m_Ops; }
+  // Draws ops [from, end) into the target with one painter.
+  void Paint(const std::vector<TGaugeOp>& ops, size_t from = 0);
+
  private:
+  Gdiplus::Status Add(TGaugeOp& op);
   TBitmap* m_pTarget;
   bool m_bClip = false;
   Gdiplus::Rect m_Clip;
+  bool m_bRecording = false;
+  std::vector<TGaugeOp> m_Ops;
 };
 
 // Where gauges take their layer images from: the data banker, or the source a
@@ -67,6 +96,19 @@ class TDWGauge {
   // The composed picture before it is copied to the host.
   const TBitmap* BackBitmap() const { return m_pBmpBack; }
 
+  // A Draw whose picture matches the last one copied, onto a host untouched
+  // since, changes no pixel and is skipped. Counted per gauge: Draw calls, the
+  // pictures composed (those that differed) and the copies to the host.
+  int DrawCount() const { return m_nDraws; }
+  int ComposeCount() const { return m_nComposes; }
+  int CopyCount() const { return m_nCopies; }
+  // The host's canvas was drawn over: the next Draw copies again.
+  void HostChanged() { m_bHostStale = true; }
+  // Whether a Draw now would compose a picture other than the last one (nothing is drawn).
+  bool Changed();
+  // Off: every Draw composes and copies (for comparison and measurement).
+  static void SetSkipUnchanged(bool b);
+
   static void ClearBitmap(TBitmap* pBmp, TColor color);
   void SetTransparent(TBitmap* pBmp, TColor color);
   static void TranslatePoints(Gdiplus::Point* pts, int dx, int dy);
@@ -89,7 +131,9 @@ class TDWGauge {
   static TBitmap* LoadBitmap(int nListId, int nId);
   // The origin set of the image centred in the gauge.
   void CentredPoints(const TBitmap* pImage, Gdiplus::Point* pts) const;
-  // Copies the back bitmap onto the host canvas at (0, 0), the transparent colour left out.
+  // Ends a Draw: composes the recorded layers when they differ from the last
+  // picture and copies it onto the host canvas at (0, 0), the transparent
+  // colour left out, unless the host already shows it.
   void CopyToHost();
 
   TRect m_Rect;
@@ -102,4 +146,12 @@ class TDWGauge {
   bool m_bBackTransparent = false;
   TColor m_BackTransparentColor = clBlack;
   QImage* m_pKeyed = nullptr;
+  // The layers of the picture in m_pBmpBack and m_pKeyed.
+  std::vector<TGaugeOp> m_Drawn;
+  bool m_bComposed = false;
+  bool m_bProbe = false, m_bProbeChanged = false;
+  bool m_bHostStale = true;
+  const QImage* m_pLastHost = nullptr;
+  unsigned m_nHostChanges = 0;
+  int m_nDraws = 0, m_nComposes = 0, m_nCopies = 0;
 };

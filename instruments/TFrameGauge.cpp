@@ -13,14 +13,30 @@ TFrameGauge::~TFrameGauge() { delete m_pNeedle; }
 
 TBitmap* TFrameGauge::Image() {
   if (m_Image.Empty()) m_Image.SetSize(ClientWidth(), ClientHeight());
+  // The caller may draw on it: the surface no longer shows it for sure.
+  m_bShowsPicture = false;
   return &m_Image;
 }
 
 void TFrameGauge::UpdateGauge() {
+  TDWGauge* pGauge = Gauge();
+  // Nothing copied over the surface since it was drawn here, and the same
+  // gauge picture again: every pixel would stay as it is.
+  if (pGauge && m_bShowsPicture && pGauge->CopyCount() == m_nShownCopies &&
+      Canvas()->Changes() == m_nShownChanges && !pGauge->Changed())
+    return;
   if (!m_Image.Empty()) Canvas()->Draw(0, 0, m_Image);
-  if (TDWGauge* pGauge = Gauge()) pGauge->Draw();
+  if (pGauge) {
+    pGauge->HostChanged();
+    pGauge->Draw();
+    m_nShownCopies = pGauge->CopyCount();
+    m_nShownChanges = Canvas()->Changes();
+    m_bShowsPicture = true;
+  }
   Invalidate();
 }
+
+void TFrameGauge::FormResize() { m_bShowsPicture = false; }
 
 void TFrameGauge::SetHint(const std::string& hint) {
   m_Hint = hint;

@@ -19,8 +19,10 @@ class TFrameGauge : public TForm {
   // The picture behind the gauge (the Image component): made at the form's
   // client size on first use, drawn under the gauge on every UpdateGauge.
   TBitmap* Image();
-  // Draws the gauge over the picture and shows it.
+  // Draws the gauge over the picture and shows it; nothing when the surface
+  // already shows the picture with this very gauge picture over it.
   void UpdateGauge();
+  void FormResize() override;
   TRect GaugeRect() const { return m_Rect; }
 
   void SetHint(const std::string& hint);
@@ -39,6 +41,9 @@ class TFrameGauge : public TForm {
 
  private:
   TBitmap m_Image;
+  bool m_bShowsPicture = false;
+  int m_nShownCopies = 0;
+  unsigned m_nShownChanges = 0;
   std::string m_Hint;
   bool m_bShowHint;
   TMousePaintBox* m_pNeedle = nullptr;

@@ -34,7 +34,7 @@ void TDWGaugeADF::Init() {
 }
 
 void TDWGaugeADF::Draw() {
-  ClearBitmap(m_pBmpBack, clBlack);
+  m_pGraphics->Clear(clBlack);
   KX_ASSERT(Gdiplus::Ok == m_pGraphics->DrawImage(m_pBmpCardBack, 0, 0, Width(), Height()));
   Gdiplus::Point PtsOut[3];
   OriginRotatedPoints(m_pBmpCardInside->Width(), m_pBmpCardInside->Height(), m_CardAngle, PtsOut);

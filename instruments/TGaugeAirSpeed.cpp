@@ -55,7 +55,7 @@ double TDWGaugeAirSpeed::SpeedToAngle(double knots) {
 }
 
 void TDWGaugeAirSpeed::Draw() {
-  ClearBitmap(m_pBmpBack, clBlack);
+  m_pGraphics->Clear(clBlack);
   KX_ASSERT(Gdiplus::Ok == m_pGraphics->DrawImage(m_pBmpTAS, 0, 0, Width(), Height()));
   KX_ASSERT(Gdiplus::Ok == m_pGraphics->DrawImage(m_pBmpCard, 0, 0, Width(), Height()));
   // Negative: the needle turns clockwise as the speed grows.

@@ -79,7 +79,7 @@ std::string TDWGaugeAltimeter::InHgText(double hPa) {
 }
 
 void TDWGaugeAltimeter::Draw() {
-  ClearBitmap(m_pBmpBack, clBlack);
+  m_pGraphics->Clear(clBlack);
   KX_ASSERT(Gdiplus::Ok == m_pGraphics->DrawImage(m_pBmpBkCard, 0, 0, Width(), Height()));
   m_pGraphics->DrawString(PressureText(m_Pressure), TEXT_FAMILY, TEXT_POINTS, TEXT_ARGB, 4, 55);
   m_pGraphics->DrawString(InHgText(m_Pressure), TEXT_FAMILY, TEXT_POINTS, TEXT_ARGB, 90, 55);

@@ -66,7 +66,7 @@ void TDWGaugeAttitude::HorizonPoints(int W, int H, int w, int h, double pitch, d
 }
 
 void TDWGaugeAttitude::Draw() {
-  ClearBitmap(m_pBmpBack, clBlack);
+  m_pGraphics->Clear(clBlack);
   KX_ASSERT(Gdiplus::Ok == m_pGraphics->DrawImage(m_pBmpCardBack, 0, 0, Width(), Height()));
 
   Gdiplus::Point PtsIn[3], PtsOut[3];

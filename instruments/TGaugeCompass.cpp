@@ -58,7 +58,7 @@ int TDWGaugeCompass::CardOffset(double heading, int gaugeWidth) {
 }
 
 void TDWGaugeCompass::Draw() {
-  ClearBitmap(m_pBmpBack, clBlack);
+  m_pGraphics->Clear(clBlack);
   Gdiplus::Point Pts[3];
   OriginPoints(Pts, m_pBmpCardInside->Width(), m_pBmpCardInside->Height());
   TranslatePoints(Pts, GetCardOffset(), 0);

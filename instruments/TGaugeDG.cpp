@@ -36,7 +36,7 @@ void TDWGaugeDG::SetHeading(double degrees) {
 }
 
 void TDWGaugeDG::Draw() {
-  ClearBitmap(m_pBmpBack, clBlack);
+  m_pGraphics->Clear(clBlack);
   // Positive: the card turns counter-clockwise as the heading grows.
   Gdiplus::Point PtsOut[3];
   OriginRotatedPoints(m_pBmpCardInside->Width(), m_pBmpCardInside->Height(), m_Heading, PtsOut);

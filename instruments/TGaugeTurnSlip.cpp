@@ -40,7 +40,7 @@ void TDWGaugeTurnSlip::SetTurn(double degrees) {
 }
 
 void TDWGaugeTurnSlip::Draw() {
-  ClearBitmap(m_pBmpBack, clBlack);
+  m_pGraphics->Clear(clBlack);
   KX_ASSERT(Gdiplus::Ok == m_pGraphics->DrawImage(m_pBmpBkCard, 0, 0, Width(), Height()));
 
   Gdiplus::Point PtsOut[3];

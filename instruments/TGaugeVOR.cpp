@@ -63,7 +63,7 @@ int TDWGaugeVOR::DeviationShift(double degrees) {
 }
 
 void TDWGaugeVOR::Draw() {
-  ClearBitmap(m_pBmpBack, clBlack);
+  m_pGraphics->Clear(clBlack);
   KX_ASSERT(Gdiplus::Ok == m_pGraphics->DrawImage(m_pBmpCardBack, 0, 0, Width(), Height()));
 
   TBitmap* pFlag = m_nFlag == FLAG_FROM ? m_pBmpFrom : m_nFlag == FLAG_TO ? m_pBmpTo : m_pBmpOff;

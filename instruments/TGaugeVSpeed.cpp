@@ -40,7 +40,7 @@ double TDWGaugeVSpeed::ValueToAngle(double value, double maxValue) {
 }
 
 void TDWGaugeVSpeed::Draw() {
-  ClearBitmap(m_pBmpBack, clBlack);
+  m_pGraphics->Clear(clBlack);
   KX_ASSERT(Gdiplus::Ok == m_pGraphics->DrawImage(m_pBmpCard, 0, 0, Width(), Height()));
   Gdiplus::Point PtsOut[3];
   OriginRotatedPoints(m_pBmpNeedle->Width(), m_pBmpNeedle->Height(), ValueToAngle(), PtsOut);

@@ -11,10 +11,14 @@ static QImage::Format FormatOf(TPixelFormat pf) {
 }
 
 TCanvas::TCanvas(QImage* pTarget) : m_pTarget(pTarget) {}
-void TCanvas::SetTarget(QImage* pTarget) { m_pTarget = pTarget; }
+void TCanvas::SetTarget(QImage* pTarget) {
+  m_pTarget = pTarget;
+  ++m_nChanges;
+}
 
 void TCanvas::TextOut(int x, int y, const std::string& text) {
   if (!m_pTarget || m_pTarget->isNull() || text.empty()) return;
+  ++m_nChanges;
   QPainter p(m_pTarget);
   QFont f(QString::fromStdString(Font.Name));
   f.setPointSize(Font.Size);
@@ -29,6 +33,7 @@ void TCanvas::TextOut(int x, int y, const std::string& text) {
 
 void TCanvas::FillRect(const TRect& r) {
   if (!m_pTarget || m_pTarget->isNull()) return;
+  ++m_nChanges;
   QPainter p(m_pTarget);
   p.fillRect(QRect(r.Left, r.Top, r.Width(), r.Height()), ToQColor(BrushColor));
 }
@@ -39,6 +44,7 @@ void TCanvas::Draw(int x, int y, const TBitmap& src) {
 
 void TCanvas::StretchBlt(const TRect& dr, const TBitmap& src, const TRect& sr) {
   if (!m_pTarget || m_pTarget->isNull() || src.Empty()) return;
+  ++m_nChanges;
   QPainter p(m_pTarget);
   // A block transfer replaces the pixels, alpha included.
   p.setCompositionMode(QPainter::CompositionMode_Source);

@@ -47,9 +47,13 @@ class TCanvas {
   // Copies src's rectangle sr onto this canvas's rectangle dr, scaling if sizes differ.
   void StretchBlt(const TRect& dr, const TBitmap& src, const TRect& sr);
   QImage* Target() const { return m_pTarget; }
+  // Counts the drawing done through this canvas, so a painter of its own can
+  // tell whether the target was drawn over since it last looked.
+  unsigned Changes() const { return m_nChanges; }
 
  private:
   QImage* m_pTarget;
+  unsigned m_nChanges = 0;
 };
 
 class TBitmap {

@@ -97,6 +97,7 @@ TEST_F(GaugePixels, AttitudeMovesTheHorizonAndTheBar) {
     gauge.SetRoll(c.roll);
     gauge.SetBarOffset(c.bar);
     m_Host.fill(HOST);
+    gauge.HostChanged();  // filled behind the gauge's back
     gauge.Draw();
     EXPECT_TRUE(HostShows(c.x, c.y, c.c)) << c.what;
   }
