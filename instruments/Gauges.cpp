@@ -44,6 +44,43 @@ static const QFont& GaugeFont(const std::string& family, double points) {
   return it->second;
 }
 
+TGaugeGraphics::~TGaugeGraphics() {
+  for (auto& t : m_Trims) delete t.second.pImage;
+}
+
+// Found once per image: a needle is a small part of its gauge-sized layer, and
+// a turned layer whose edge is clear draws the same without edge smoothing.
+const TGaugeGraphics::TTrim& TGaugeGraphics::Trimmed(const TBitmap* pImage) {
+  auto it = m_Trims.find(pImage);
+  if (it != m_Trims.end()) return it->second;
+  TTrim& t = m_Trims[pImage];
+  const QImage& img = pImage->Image();
+  const QImage argb = img.format() == QImage::Format_ARGB32_Premultiplied || img.format() == QImage::Format_ARGB32
+                          ? img
+                          : img.convertToFormat(QImage::Format_ARGB32);
+  int left = argb.width(), top = argb.height(), right = -1, bottom = -1;
+  for (int y = 0; y < argb.height(); ++y) {
+    const QRgb* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+    for (int x = 0; x < argb.width(); ++x) {
+      if (!qAlpha(line[x])) continue;
+      left = std::min(left, x), right = std::max(right, x);
+      top = std::min(top, y), bottom = std::max(bottom, y);
+    }
+  }
+  if (right < 0) {
+    t.bEmpty = true;
+    return t;
+  }
+  // Two clear pixels around what shows, so smoothing samples the same values.
+  const int margin = 2;
+  t.bEdgeClear = left >= margin && top >= margin && right < argb.width() - margin && bottom < argb.height() - margin;
+  if (t.bEdgeClear) {
+    t.X = left - margin, t.Y = top - margin;
+    t.pImage = new QImage(img.copy(t.X, t.Y, right - left + 1 + 2 * margin, bottom - top + 1 + 2 * margin));
+  }
+  return t;
+}
+
 void TGaugeGraphics::Paint(const std::vector<TGaugeOp>& ops, size_t from) {
   if (from >= ops.size() || !m_pTarget || m_pTarget->Empty()) return;
   QPainter painter(&m_pTarget->Image());
@@ -67,10 +104,20 @@ void TGaugeGraphics::Paint(const std::vector<TGaugeOp>& ops, size_t from) {
         painter.drawImage(QRectF(op.v[0], op.v[1], op.v[2], op.v[3]), op.pImage->Image());
         break;
       case TGaugeOp::opPoints: {
+        const TTrim& trim = Trimmed(op.pImage);
+        if (trim.bEmpty) break;
         const double w = op.pImage->Width(), h = op.pImage->Height();
-        painter.setTransform(QTransform((op.v[2] - op.v[0]) / w, (op.v[3] - op.v[1]) / w, (op.v[4] - op.v[0]) / h,
-                                        (op.v[5] - op.v[1]) / h, op.v[0], op.v[1]));
-        painter.drawImage(0, 0, op.pImage->Image());
+        const QTransform map((op.v[2] - op.v[0]) / w, (op.v[3] - op.v[1]) / w, (op.v[4] - op.v[0]) / h,
+                             (op.v[5] - op.v[1]) / h, op.v[0], op.v[1]);
+        if (trim.bEdgeClear) {
+          painter.setRenderHint(QPainter::Antialiasing, false);
+          painter.setTransform(QTransform::fromTranslate(trim.X, trim.Y) * map);
+          painter.drawImage(0, 0, *trim.pImage);
+          painter.setRenderHint(QPainter::Antialiasing, true);
+        } else {
+          painter.setTransform(map);
+          painter.drawImage(0, 0, op.pImage->Image());
+        }
         break;
       }
       case TGaugeOp::opText:

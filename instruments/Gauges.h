@@ -2,6 +2,7 @@
 // The base of the cockpit instruments: a back bitmap the layers are composed
 // into, then copied onto the host window's canvas with black left out.
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,9 @@ struct TGaugeOp {
 class TGaugeGraphics {
  public:
   explicit TGaugeGraphics(TBitmap* pTarget) : m_pTarget(pTarget) {}
+  ~TGaugeGraphics();
+  TGaugeGraphics(const TGaugeGraphics&) = delete;
+  TGaugeGraphics& operator=(const TGaugeGraphics&) = delete;
   // The whole bitmap filled with the colour, clip or not.
   Gdiplus::Status Clear(TColor color);
   // The image stretched over the rectangle.
@@ -67,8 +71,16 @@ class TGaugeGraphics {
   void Paint(const std::vector<TGaugeOp>& ops, size_t from = 0);
 
  private:
+  // The part of an image that is not fully transparent, with a clear margin.
+  struct TTrim {
+    bool bEmpty = false, bEdgeClear = false;
+    int X = 0, Y = 0;
+    QImage* pImage = nullptr;
+  };
+  const TTrim& Trimmed(const TBitmap* pImage);
   Gdiplus::Status Add(TGaugeOp& op);
   TBitmap* m_pTarget;
+  std::map<const TBitmap*, TTrim> m_Trims;
   bool m_bClip = false;
   Gdiplus::Rect m_Clip;
   bool m_bRecording = false;
