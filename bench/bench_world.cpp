@@ -8,6 +8,7 @@
 
 #include "aircraft/Aircrafts.h"
 #include "aircraft/JSBSimModel.h"
+#include "instruments/TCockpitC172.h"
 #include "platform/Application.h"
 #include "platform/CoinSystem.h"
 #include "platform/Forms.h"
@@ -15,7 +16,6 @@
 #include "shell/TDlgStartup.h"
 #include "shell/TFormRenderer.h"
 #include "shell/TSceneManager.h"
-#include "instruments/TCockpitC172.h"
 
 using Clock = std::chrono::steady_clock;
 
