@@ -90,8 +90,9 @@ void TSceneManager::TogglePause() { SetRunning(!IsRunning()); }
 
 void TSceneManager::ToggleInside() {
   if (!m_bRunning) return;
+  // Tracking first, so that the cockpit's first frame is seen from the seat.
+  if (!m_bInside) m_pViewHandler->SetTracking(true);
   SetInside(!IsInside());
-  if (m_bInside) m_pViewHandler->SetTracking(true);
 }
 
 void TSceneManager::ToggleCameraTracking() {

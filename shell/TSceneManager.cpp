@@ -335,6 +335,8 @@ void TSceneManager::SetInside(bool b) {
     m_pAirplane->SetVisible(!b);
     m_pAirplane->SetEngineVolume(b ? 0.75 : 1.0);
   }
+  // The new view's first frame is already seen from its own eye.
+  if (m_pViewHandler && m_pCamera && m_pAirplane) m_pViewHandler->UpdateCamera(m_pCamera, m_pAirplane);
   if (m_pRenderer && !m_bHoldFrames) m_pRenderer->Render();
 }
 
