@@ -11,7 +11,7 @@
 class TForm;
 class QImage;
 
-// The few GDI+ shapes the gauges are written against; drawing is Qt's.
+// Points, rectangles and status codes of the gauges' drawing calls; drawing is Qt's.
 namespace Gdiplus {
 enum Status { Ok = 0, GenericError = 1, InvalidParameter = 2, WrongState = 8 };
 enum CombineMode { CombineModeReplace = 0 };

@@ -1,6 +1,6 @@
 #pragma once
-// Windows ("forms") and the few controls the simulator's windows hold, in place
-// of the form library. A form draws through its Canvas at any time, like a
+// Windows ("forms") and the few controls the simulator's windows hold, on Qt
+// Widgets. A form draws through its Canvas at any time, like a
 // window's device context; what is drawn is shown on the next paint.
 #include <functional>
 #include <string>
@@ -87,7 +87,7 @@ class TForm {
   // place of the surface, so a frame is copied once per paint; null: the surface.
   void SetPaintSource(const TBitmap* pSource, bool stretch);
 
-  // Event hooks, like the form library's On... handlers.
+  // Event hooks, called from the window's own events.
   virtual void FormShow() {}
   virtual void FormHide() {}
   virtual void FormPaint() {}

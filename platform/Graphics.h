@@ -1,6 +1,6 @@
 #pragma once
 // Bitmaps with scan-line access and canvases to draw text and copy images,
-// in place of the form library's graphics. Colours are 0x00BBGGRR.
+// for the windows and the instruments. Colours are 0x00BBGGRR.
 #include <cstddef>
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
 #pragma once
-// The sound library the simulator was written for, as a small interface of
-// its own on OpenAL Soft: a system with its drivers and 3-D settings, sounds
+// The simulator's sound interface, on OpenAL Soft: a system with its drivers
+// and 3-D settings, sounds
 // made from WAV images in memory, and channels that play them. Positions are
 // given in the system's left-handed convention (+X right, +Y up, +Z forward by
 // default); the layer mirrors X for OpenAL.
@@ -88,7 +88,7 @@ class TSoundChannel {
  public:
   FMOD_RESULT SetPaused(bool bPaused);
   FMOD_RESULT GetPaused(bool* pPaused) const;
-  // Clamped to 0..1, as the original library does.
+  // Clamped to 0..1.
   FMOD_RESULT SetVolume(float volume);
   FMOD_RESULT GetVolume(float* pVolume) const;
   // A null argument leaves that attribute as it is; a 2-D sound refuses.

@@ -104,7 +104,8 @@ static uint32_t (*s_pTickSource)() = nullptr;
 uint32_t GetTickCount() { return s_pTickSource ? s_pTickSource() : RealTickCount(); }
 void SetTickCountSource(uint32_t (*pSource)()) { s_pTickSource = pSource; }
 
-// The runtime generator the system was written for: 15-bit output, own state.
+// A linear congruential generator with its own state and 15-bit output, so a
+// seed gives the same values on every machine.
 static uint32_t s_nRandomState = 1;
 int Random15() {
   s_nRandomState = s_nRandomState * 214013u + 2531011u;

@@ -53,7 +53,7 @@ uint32_t GetTickCount();
 // Tests may drive the clock; nullptr restores the real one.
 void SetTickCountSource(uint32_t (*pSource)());
 
-// The shared generator: 0..32767, like the runtime's rand() the system was written for.
+// The shared generator: 0..32767, seeded by the program, independent of the C library's rand().
 const int RANDOM15_MAX = 32767;
 int Random15();
 void SeedRandom15(unsigned seed);

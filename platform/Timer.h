@@ -1,5 +1,5 @@
 #pragma once
-// A periodic timer on the GUI thread, like the form library's timer component.
+// A periodic timer on the GUI thread.
 #include <functional>
 
 class TTimerImpl;

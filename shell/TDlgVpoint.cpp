@@ -27,7 +27,7 @@ TDlgVPoint::TDlgVPoint(TForm* pOwner) : TForm(pOwner) {
     e->OnKeyDown = [this](int& key, TShiftState shift) { EditVpXKeyDown(key, shift); };
 }
 
-// The whole text must be a number, as the form library's conversion demands.
+// The whole text must be a number: anything after it makes the entry invalid.
 static float ToFloat(const std::string& text) {
   const char* s = text.c_str();
   char* end = nullptr;

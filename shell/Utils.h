@@ -1,7 +1,7 @@
 #pragma once
 // Unit conversions shared by the whole program, and the tick-rate counter.
-// Each factor holds the single-precision value of its literal, as the
-// simulator has always used them; each reciprocal is computed once.
+// Each factor holds the single-precision value of its literal; each
+// reciprocal is computed once.
 
 const double INCH2M = 0.0254f;
 const double FT2M = 0.3048f;

@@ -159,8 +159,8 @@ TEST_F(SoundTest, LoadedSourceWaitsPausedUntilPlay) {
   EXPECT_EQ(0.0, l.Left + l.Right);
 }
 
-// The listener faces +Y with +Z up in the left-handed convention the sound
-// code was written for, so its right ear points along -X.
+// The listener faces +Y with +Z up in the sound interface's left-handed
+// convention, so its right ear points along -X.
 TEST_F(SoundTest, PanningFollowsTheListenersRightAlongMinusX) {
   struct {
     float X;
