@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QCursor>
+#include <QEvent>
 #include <QMouseEvent>
 #include <QTimer>
 #include <QWidget>
@@ -59,8 +60,32 @@ void TMousePaintBox::SetCursor(TCursor cursor) {
   else m_pWidget->unsetCursor();
 }
 
+namespace {
+// Qt shows a tool tip only inside the active window, and the main form keeps
+// the focus: a hinted form's window shows its tips whether active or not.
+class THintWindowFilter : public QObject {
+ public:
+  explicit THintWindowFilter(QWidget* pWidget) : QObject(pWidget) {
+    setObjectName(Name);
+    pWidget->installEventFilter(this);
+  }
+  static constexpr const char* Name = "THintWindowFilter";
+
+ protected:
+  bool eventFilter(QObject* pObject, QEvent* pEvent) override {
+    if (pEvent->type() == QEvent::Enter || pEvent->type() == QEvent::MouseMove) {
+      QWidget* pWindow = static_cast<QWidget*>(pObject)->window();
+      if (!pWindow->testAttribute(Qt::WA_AlwaysShowToolTips)) pWindow->setAttribute(Qt::WA_AlwaysShowToolTips);
+    }
+    return false;
+  }
+};
+}  // namespace
+
 void SetFormHint(TForm* pForm, const std::string& hint) {
-  pForm->Widget()->setToolTip(QString::fromStdString(hint));
+  QWidget* pWidget = pForm->Widget();
+  pWidget->setToolTip(QString::fromStdString(hint));
+  if (!pWidget->findChild<QObject*>(THintWindowFilter::Name, Qt::FindDirectChildrenOnly)) new THintWindowFilter(pWidget);
 }
 
 std::string FormHint(const TForm* pForm) { return pForm->Widget()->toolTip().toStdString(); }
