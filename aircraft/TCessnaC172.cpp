@@ -18,6 +18,7 @@
 #include <Inventor/nodes/SoSwitch.h>
 #include <Inventor/nodes/SoText3.h>
 #include <Inventor/nodes/SoTransform.h>
+#include <Inventor/nodes/SoTransparencyType.h>
 #include <Inventor/sensors/SoTimerSensor.h>
 
 #include <cmath>
@@ -571,9 +572,18 @@ SoWrapperKit* TCessnaC172::CreateWindRose() {
   pEnv->fogType = SoEnvironment::NONE;
   pRoot->addChild(pEnv);
 
+  // Blended as whole objects: sorting the triangles of transparent 3-D text
+  // takes its glyphs apart into strokes across the sky.
+  SoTransparencyType* pBlend = new SoTransparencyType;
+  KX_ASSERT(pBlend);
+  pBlend->value = SoTransparencyType::SORTED_OBJECT_BLEND;
+  pRoot->addChild(pBlend);
+
   SoMaterial* pMat = new SoMaterial;
   KX_ASSERT(pMat);
   pMat->diffuseColor.setValue(0.75f, 1.0f, 0.75f);
+  // The rose's own white ambient light shows its colour whatever the sun does.
+  pMat->ambientColor.setValue(0.75f, 1.0f, 0.75f);
   pMat->transparency = 0.75f;
   pMat->shininess = 1.0f;
   pMat->specularColor.setValue(1.0f, 1.0f, 1.0f);

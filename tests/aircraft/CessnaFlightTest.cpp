@@ -15,6 +15,7 @@
 #include <Inventor/nodes/SoSwitch.h>
 #include <Inventor/nodes/SoText3.h>
 #include <Inventor/nodes/SoTransform.h>
+#include <Inventor/nodes/SoTransparencyType.h>
 
 #include <cmath>
 
@@ -211,7 +212,11 @@ TEST_F(CessnaFlight, WindRoseRingsTheAircraftWithLabelsAtTheirBearings) {
   };
   auto* pRose = static_cast<SoSeparator*>(m_pPlane->GetWindRose()->getPart("contents", FALSE));
   ASSERT_TRUE(pRose);
-  ASSERT_EQ(2 + 2 * WIND_ROSE_LABELS, pRose->getNumChildren());
+  ASSERT_EQ(3 + 2 * WIND_ROSE_LABELS, pRose->getNumChildren());
+  // The transparent text is blended object by object (see the render check of the shell tests).
+  auto* pBlend = dynamic_cast<SoTransparencyType*>(pRose->getChild(1));
+  ASSERT_TRUE(pBlend);
+  EXPECT_EQ(SoTransparencyType::SORTED_OBJECT_BLEND, pBlend->value.getValue());
   for (int i = 0; i < WIND_ROSE_LABELS; ++i) {
     SCOPED_TRACE(i);
     EXPECT_STREQ(labels[i].Text, g_WindRoseLabels[i].pszText);
@@ -219,12 +224,12 @@ TEST_F(CessnaFlight, WindRoseRingsTheAircraftWithLabelsAtTheirBearings) {
     EXPECT_EQ(labels[i].Size, g_WindRoseLabels[i].FontSize);
 
     // The twelve spheres, every 30 degrees from +X.
-    auto* pBall = static_cast<SoSeparator*>(pRose->getChild(2 + i));
+    auto* pBall = static_cast<SoSeparator*>(pRose->getChild(3 + i));
     ExpectVec(SbVec3f(500 * std::cos(i * M_PI / 6), 500 * std::sin(i * M_PI / 6), 0),
               static_cast<SoTransform*>(pBall->getChild(0))->translation.getValue(), 1e-3f);
     EXPECT_EQ(5.0f, static_cast<SoSphere*>(pBall->getChild(1))->radius.getValue());
 
-    auto* pLabel = static_cast<SoSeparator*>(pRose->getChild(2 + WIND_ROSE_LABELS + i));
+    auto* pLabel = static_cast<SoSeparator*>(pRose->getChild(3 + WIND_ROSE_LABELS + i));
     ASSERT_EQ(4, pLabel->getNumChildren());
     EXPECT_EQ(labels[i].Size, static_cast<SoFont*>(pLabel->getChild(0))->size.getValue());
     auto* pAt = static_cast<SoTransform*>(pLabel->getChild(1));
