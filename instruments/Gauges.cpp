@@ -81,13 +81,19 @@ const TGaugeGraphics::TTrim& TGaugeGraphics::Trimmed(const TBitmap* pImage) {
   return t;
 }
 
-void TGaugeGraphics::Paint(const std::vector<TGaugeOp>& ops, size_t from) {
-  if (from >= ops.size() || !m_pTarget || m_pTarget->Empty()) return;
+void TGaugeGraphics::Paint(const std::vector<TGaugeOp>& ops, size_t from, size_t to, const QImage* pStart) {
+  to = std::min(to, ops.size());
+  if ((from >= to && !pStart) || !m_pTarget || m_pTarget->Empty()) return;
   QPainter painter(&m_pTarget->Image());
+  const QRect whole(0, 0, m_pTarget->Width(), m_pTarget->Height());
+  if (pStart) {
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(0, 0, *pStart);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  }
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
   painter.setRenderHint(QPainter::Antialiasing);
-  const QRect whole(0, 0, m_pTarget->Width(), m_pTarget->Height());
-  for (size_t i = from; i < ops.size(); ++i) {
+  for (size_t i = from; i < to; ++i) {
     const TGaugeOp& op = ops[i];
     painter.resetTransform();
     // The clip is set before any transform so that it stays in the bitmap's pixels.
@@ -231,6 +237,7 @@ TDWGauge::~TDWGauge() {
   delete m_pGraphics;
   delete m_pBmpBack;
   delete m_pKeyed;
+  delete m_pStill;
 }
 
 void TDWGauge::Init() {
@@ -309,6 +316,28 @@ bool TDWGauge::Changed() {
   return m_bProbeChanged;
 }
 
+void TDWGauge::Compose(const std::vector<TGaugeOp>& previous) {
+  const size_t nStill = m_StillOps.size();
+  if (SkipUnchanged() && m_pStill && nStill <= m_Drawn.size() &&
+      std::equal(m_StillOps.begin(), m_StillOps.end(), m_Drawn.begin())) {
+    m_pGraphics->Paint(m_Drawn, nStill, m_Drawn.size(), m_pStill);
+    return;
+  }
+  // The layers this picture shares with the last one are likely to stay: keep their picture.
+  size_t nSame = 0;
+  if (SkipUnchanged() && m_bComposed)
+    while (nSame < m_Drawn.size() && nSame < previous.size() && m_Drawn[nSame] == previous[nSame]) ++nSame;
+  if (nSame < 2 || nSame == m_Drawn.size()) {
+    m_pGraphics->Paint(m_Drawn);
+    return;
+  }
+  m_pGraphics->Paint(m_Drawn, 0, nSame);
+  delete m_pStill;
+  m_pStill = new QImage(m_pBmpBack->Image().copy());
+  m_StillOps.assign(m_Drawn.begin(), m_Drawn.begin() + nSame);
+  m_pGraphics->Paint(m_Drawn, nSame);
+}
+
 void TDWGauge::CopyToHost() {
   std::vector<TGaugeOp>& recorded = m_pGraphics->Recorded();
   const bool changed = !m_bComposed || !SkipUnchanged() || recorded != m_Drawn;
@@ -320,7 +349,7 @@ void TDWGauge::CopyToHost() {
   ++m_nDraws;
   if (changed) {
     m_Drawn.swap(recorded);
-    m_pGraphics->Paint(m_Drawn);
+    Compose(recorded);
     m_bComposed = true;
     ++m_nComposes;
   }

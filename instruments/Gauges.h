@@ -67,8 +67,10 @@ class TGaugeGraphics {
   void SetRecording(bool b) { m_bRecording = b; }
   // What was recorded since it was last taken; the caller may swap it out.
   std::vector<TGaugeOp>& Recorded() { return m_Ops; }
-  // Draws ops [from, end) into the target with one painter.
-  void Paint(const std::vector<TGaugeOp>& ops, size_t from = 0);
+  // Draws ops [from, to) into the target with one painter, over a copy of
+  // pStart when given (the picture that ops [0, from) make).
+  void Paint(const std::vector<TGaugeOp>& ops, size_t from = 0, size_t to = size_t(-1),
+             const QImage* pStart = nullptr);
 
  private:
   // The part of an image that is not fully transparent, with a clear margin.
@@ -158,8 +160,14 @@ class TDWGauge {
   bool m_bBackTransparent = false;
   TColor m_BackTransparentColor = clBlack;
   QImage* m_pKeyed = nullptr;
+  // Composes m_Drawn into the back bitmap; previous holds the last picture's layers.
+  void Compose(const std::vector<TGaugeOp>& previous);
   // The layers of the picture in m_pBmpBack and m_pKeyed.
   std::vector<TGaugeOp> m_Drawn;
+  // The leading layers that stayed when the picture last changed (cards,
+  // texts) and the picture they make, so moving needles start from it.
+  std::vector<TGaugeOp> m_StillOps;
+  QImage* m_pStill = nullptr;
   bool m_bComposed = false;
   bool m_bProbe = false, m_bProbeChanged = false;
   bool m_bHostStale = true;
