@@ -380,3 +380,26 @@ TEST(SoundDeviceTest, NoSoundCardFallsBackToSilence) {
 }
 
 }  // namespace
+
+TEST(WaveDecoding, EightBitSamplesAreCentredAndScaledToSixteen) {
+  // Unsigned 8-bit: 128 is silence; the lowest sample is the most negative.
+  std::string wav = "RIFF";
+  Put32(wav, 36 + 4);
+  wav += "WAVEfmt ";
+  Put32(wav, 16);
+  Put16(wav, 1);
+  Put16(wav, 1);
+  Put32(wav, 22050);
+  Put32(wav, 22050);
+  Put16(wav, 1);
+  Put16(wav, 8);
+  wav += "data";
+  Put32(wav, 4);
+  wav += std::string("\x00\x7F\x80\xFF", 4);
+  int nChannels = 0, nFrequency = 0;
+  std::vector<int16_t> samples;
+  ASSERT_TRUE(DecodeWaveImage(wav.data(), wav.size(), nChannels, nFrequency, samples));
+  EXPECT_EQ(nChannels, 1);
+  EXPECT_EQ(nFrequency, 22050);
+  EXPECT_EQ(samples, (std::vector<int16_t>{-32768, -256, 0, 32512}));
+}
