@@ -126,13 +126,17 @@ for set in all two; do
       continue
     fi
     frame_ms=$(awk -v u="$(val "$f" frame_tick_mean_us)" 'BEGIN { printf "%.2f", u / 1000 }')
+    plain=$(val "$f" plain_tick_median_us)
+    ratio=$(val "$f" plain_tick_ratio)
+    if [ "$(val "$f" plain_ticks)" = 0 ]; then plain=-; ratio=-; fi
     printf '%-8s %-8s %-11s %-5s %8s %8s %9s %9s %8s %6s %8s\n' "$(qname "$1")" "$2" "$tname" "$cores" \
-      "$(val "$f" ticks_per_s)" "$(val "$f" frames_per_s)" "$frame_ms" "$(val "$f" plain_tick_median_us)" \
-      "$(val "$f" fm_step_median_us)" "$(val "$f" plain_tick_ratio)" "$(val "$f" start_to_first_frame_ms)"
+      "$(val "$f" ticks_per_s)" "$(val "$f" frames_per_s)" "$frame_ms" "$plain" \
+      "$(val "$f" fm_step_median_us)" "$ratio" "$(val "$f" start_to_first_frame_ms)"
   done
 done
 echo
 echo "build: $build; ${seconds} s per run after ${warmup} s from Start; 2-core runs ${#pairs[@]} at a time (cores ${pairs[*]})"
 echo "load average before: $load_before; after: $(cut -d' ' -f1-3 /proc/loadavg); wall $((t_end - t_begin)) s"
-echo "frame-ms: mean tick that rendered or presented a frame; plain-us: median tick without frame work;"
+echo "frame-ms: mean tick that rendered or presented a frame; plain-us: median tick without frame work"
+echo "  (none at High once the frame is shown a tick after it is started);"
 echo "step-us: median bare flight-model step in the same process; ratio = plain-us / step-us"

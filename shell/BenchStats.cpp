@@ -128,6 +128,7 @@ static void Finish(TBenchStats* b, TSceneManager* pSM, double seconds) {
   }
   const double step = Median(stepUs);
   const double plain = Median(b->PlainUs);
+  // At divider 2 every tick starts or shows a frame: no plain tick to time.
   if (FILE* f = std::fopen(b->File.c_str(), "w")) {
     std::fprintf(f, "quality=%d\nview=%s\nnight=%d\n", b->Quality, b->Outside ? "outside" : "cockpit",
                  b->Night ? 1 : 0);
@@ -136,7 +137,8 @@ static void Finish(TBenchStats* b, TSceneManager* pSM, double seconds) {
     std::fprintf(f, "ticks_per_s=%.2f\nframes_per_s=%.2f\n", (b->Ticks - b->TicksAtOpen) / seconds,
                  (b->Painted - b->PaintedAtOpen) / seconds);
     std::fprintf(f, "start_to_first_frame_ms=%.0f\n", b->FirstFrameMs);
-    std::fprintf(f, "plain_tick_median_us=%.1f\nplain_tick_mean_us=%.1f\n", plain, Mean(b->PlainUs));
+    std::fprintf(f, "plain_ticks=%zu\nplain_tick_median_us=%.1f\nplain_tick_mean_us=%.1f\n", b->PlainUs.size(), plain,
+                 Mean(b->PlainUs));
     std::fprintf(f, "frame_tick_mean_us=%.1f\n", Mean(b->FrameUs));
     std::fprintf(f, "fm_step_median_us=%.1f\nplain_tick_ratio=%.2f\n", step, step > 0 ? plain / step : 0.0);
     std::fclose(f);

@@ -430,7 +430,8 @@ void TSceneManager::RenderFrame() {
   UpdateSky(c);
   UpdateRunway(c);
   if (m_bShowText) {
-    m_pRenderer->SetText(0, m_pStringRotator->Next());
+    m_pStringRotator->Advance();
+    m_pRenderer->SetText(0, m_pStringRotator->Text());
     std::snprintf(m_RateText, sizeof m_RateText, " %3.1f fps", m_pFps->GetFps());
     m_pRenderer->SetText(1, m_RateText);
   }

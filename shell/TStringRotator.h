@@ -7,6 +7,10 @@ class TStringRotator {
  public:
   TStringRotator(const std::string& text, int delay);
   std::string Next();
+  // Next without the copy: the loop prints Text() straight into the overlay,
+  // so a frame allocates nothing for its help line.
+  void Advance();
+  const std::string& Text() const { return m_Text; }
   static std::string CharToString(char c);
 
  private:

@@ -15,9 +15,12 @@ TEST(StringRotator, ScrollsOneCharacterEveryDelayPlusOneCalls) {
       {"x", 0, {"x", "x", "x"}},
   };
   for (const Case& c : cases) {
-    TStringRotator r(c.text, c.delay);
-    for (size_t i = 0; i < c.expected.size(); ++i)
+    TStringRotator r(c.text, c.delay), inPlace(c.text, c.delay);
+    for (size_t i = 0; i < c.expected.size(); ++i) {
       EXPECT_EQ(r.Next(), c.expected[i]) << c.text << " delay " << c.delay << " call " << i;
+      inPlace.Advance();
+      EXPECT_EQ(inPlace.Text(), c.expected[i]) << "advanced in place, call " << i;
+    }
   }
 }
 
