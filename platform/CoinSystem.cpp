@@ -1,7 +1,7 @@
 #include "platform/CoinSystem.h"
+#include "platform/EglPbuffer.h"
 
 #include <EGL/egl.h>
-#include <EGL/eglext.h>
 #include <Inventor/C/glue/gl.h>
 #include <Inventor/SoDB.h>
 #include <Inventor/SoInteraction.h>
@@ -19,9 +19,8 @@ namespace {
 // flag at offset 64 when it sizes a renderer): those bytes stay zero, "no pbuffer".
 const size_t kCoinGlxRecordSize = 88;
 
-// One EGL pbuffer context per off-screen renderer, made without any display
-// server (Mesa's surfaceless platform), with the compatibility profile so
-// immediate-mode drawing works.
+// One pbuffer context per off-screen renderer of the scene library, and the
+// context it stood in for while current.
 struct TEglContext {
   unsigned char CoinGlxRecord[kCoinGlxRecordSize] = {};
   EGLDisplay Display = EGL_NO_DISPLAY;
@@ -33,43 +32,13 @@ struct TEglContext {
   EGLContext PrevContext = EGL_NO_CONTEXT;
 };
 
-EGLDisplay s_Display = EGL_NO_DISPLAY;
-
-EGLDisplay OpenDisplay() {
-  if (s_Display != EGL_NO_DISPLAY) return s_Display;
-  auto getPlatformDisplay =
-      reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
-  if (!getPlatformDisplay) return EGL_NO_DISPLAY;
-  EGLDisplay d = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-  if (d == EGL_NO_DISPLAY) return d;
-  EGLint major = 0, minor = 0;
-  if (!eglInitialize(d, &major, &minor)) return EGL_NO_DISPLAY;
-  s_Display = d;
-  return d;
-}
-
 void* CreateOffscreen(unsigned int width, unsigned int height) {
-  EGLDisplay d = OpenDisplay();
-  if (d == EGL_NO_DISPLAY) return nullptr;
-  const EGLint configAttribs[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8,
-                                  EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8, EGL_DEPTH_SIZE, 24,
-                                  EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE};
-  EGLConfig config;
-  EGLint n = 0;
-  if (!eglChooseConfig(d, configAttribs, &config, 1, &n) || n < 1) return nullptr;
-  const EGLint surfAttribs[] = {EGL_WIDTH, EGLint(width), EGL_HEIGHT, EGLint(height), EGL_NONE};
-  EGLSurface surf = eglCreatePbufferSurface(d, config, surfAttribs);
-  if (surf == EGL_NO_SURFACE) return nullptr;
-  eglBindAPI(EGL_OPENGL_API);
-  EGLContext ctx = eglCreateContext(d, config, EGL_NO_CONTEXT, nullptr);
-  if (ctx == EGL_NO_CONTEXT) {
-    eglDestroySurface(d, surf);
-    return nullptr;
-  }
+  TagEglPbuffer pb;
+  if (!CreateEglPbuffer(int(width), int(height), pb)) return nullptr;
   auto* c = new TEglContext;
-  c->Display = d;
-  c->Surface = surf;
-  c->Context = ctx;
+  c->Display = pb.Display;
+  c->Surface = pb.Surface;
+  c->Context = pb.Context;
   return c;
 }
 

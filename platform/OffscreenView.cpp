@@ -1,8 +1,8 @@
 #include "platform/OffscreenView.h"
+#include "platform/EglPbuffer.h"
 
 #define GL_GLEXT_PROTOTYPES 1
 #include <EGL/egl.h>
-#include <EGL/eglext.h>
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include <Inventor/actions/SoGLRenderAction.h>
@@ -17,49 +17,13 @@ struct TOffscreenContext {
 
 namespace {
 
-EGLDisplay SurfacelessDisplay() {
-  static EGLDisplay s_Display = EGL_NO_DISPLAY;
-  if (s_Display != EGL_NO_DISPLAY) return s_Display;
-  auto getPlatformDisplay =
-      reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
-  if (!getPlatformDisplay) return EGL_NO_DISPLAY;
-  EGLDisplay d = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-  EGLint major = 0, minor = 0;
-  if (d == EGL_NO_DISPLAY || !eglInitialize(d, &major, &minor)) return EGL_NO_DISPLAY;
-  s_Display = d;
-  return d;
-}
-
-// Blue, green, red and alpha bytes, the layout the read-back asks for, so
-// that it is a plain copy.
-EGLConfig ChooseConfig(EGLDisplay d) {
-  const EGLint attribs[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8,
-                            EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8, EGL_DEPTH_SIZE, 24,
-                            EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE};
-  EGLConfig config = nullptr;
-  EGLint n = 0;
-  if (!eglChooseConfig(d, attribs, &config, 1, &n) || n < 1) return nullptr;
-  return config;
-}
-
 TOffscreenContext* CreateContext(int width, int height) {
-  EGLDisplay d = SurfacelessDisplay();
-  if (d == EGL_NO_DISPLAY) return nullptr;
-  EGLConfig config = ChooseConfig(d);
-  if (!config) return nullptr;
-  const EGLint surfAttribs[] = {EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE};
-  EGLSurface surf = eglCreatePbufferSurface(d, config, surfAttribs);
-  if (surf == EGL_NO_SURFACE) return nullptr;
-  eglBindAPI(EGL_OPENGL_API);
-  EGLContext ctx = eglCreateContext(d, config, EGL_NO_CONTEXT, nullptr);
-  if (ctx == EGL_NO_CONTEXT) {
-    eglDestroySurface(d, surf);
-    return nullptr;
-  }
+  TagEglPbuffer pb;
+  if (!CreateEglPbuffer(width, height, pb)) return nullptr;
   auto* c = new TOffscreenContext;
-  c->Display = d;
-  c->Surface = surf;
-  c->Context = ctx;
+  c->Display = pb.Display;
+  c->Surface = pb.Surface;
+  c->Context = pb.Context;
   return c;
 }
 
