@@ -14,6 +14,7 @@
 #include "shell/TDlgStartup.h"
 #include "shell/TFormRenderer.h"
 #include "shell/TSceneManager.h"
+#include "bench/StartSimulator.h"
 
 using Clock = std::chrono::steady_clock;
 
@@ -24,16 +25,7 @@ static double Ms(Clock::time_point a, Clock::time_point b) {
 int main(int argc, char** argv) {
   TApplication::Initialize(argc, argv);
   for (int quality = 1; quality <= 3; ++quality) {
-    TForm::s_OnModal = [quality](TForm* f) {
-      auto* d = static_cast<TDlgStartup*>(f);
-      d->ComboBoxRunConfig->SetItemIndex(quality);
-      d->ButtonStartClick();
-    };
-    TSceneManager* sm = new TSceneManager;
-    SceneManager = sm;
-    sm->FormCreate();
-    sm->Show();
-    sm->Timer().SetEnabled(false);
+    TSceneManager* sm = StartSimulator(quality);
     TFormRenderer* r = sm->Renderer();
     for (int i = 0; i < 10; ++i) {
       PumpCoinQueues();

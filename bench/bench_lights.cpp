@@ -18,6 +18,7 @@
 #include "shell/TDlgStartup.h"
 #include "shell/TFormRenderer.h"
 #include "shell/TSceneManager.h"
+#include "bench/StartSimulator.h"
 
 using Clock = std::chrono::steady_clock;
 
@@ -45,17 +46,8 @@ static void SwitchAll(TRunway* pRunway, bool on) {
 
 int main(int argc, char** argv) {
   TApplication::Initialize(argc, argv);
-  TForm::s_OnModal = [](TForm* f) {
-    auto* d = static_cast<TDlgStartup*>(f);
-    d->ComboBoxRunConfig->SetItemIndex(3);
-    d->ButtonStartClick();
-  };
   auto t0 = Clock::now();
-  TSceneManager* sm = new TSceneManager;
-  SceneManager = sm;
-  sm->FormCreate();
-  sm->Show();
-  sm->Timer().SetEnabled(false);
+  TSceneManager* sm = StartSimulator(3);
   std::printf("High: start-up %.0f ms\n", std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
 
   // A second runway like the scene's, built on its own.

@@ -16,6 +16,7 @@
 #include "shell/TDlgStartup.h"
 #include "shell/TFormRenderer.h"
 #include "shell/TSceneManager.h"
+#include "bench/StartSimulator.h"
 
 using Clock = std::chrono::steady_clock;
 
@@ -29,17 +30,8 @@ static double MsPer(int n, F f) {
 int main(int argc, char** argv) {
   TApplication::Initialize(argc, argv);
   for (int quality = 1; quality <= 3; ++quality) {
-    TForm::s_OnModal = [quality](TForm* f) {
-      auto* d = static_cast<TDlgStartup*>(f);
-      d->ComboBoxRunConfig->SetItemIndex(quality);
-      d->ButtonStartClick();
-    };
     auto t0 = Clock::now();
-    TSceneManager* sm = new TSceneManager;
-    SceneManager = sm;
-    sm->FormCreate();
-    sm->Show();
-    sm->Timer().SetEnabled(false);
+    TSceneManager* sm = StartSimulator(quality);
     const double startup = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
     std::printf("quality %d: start-up %.0f ms\n", quality, startup);
     auto tick = [&] {
