@@ -14,9 +14,7 @@
 #include "shell/TDlgStartup.h"
 #include "shell/TFormRenderer.h"
 #include "shell/TSceneManager.h"
-#include "bench/StartSimulator.h"
-
-using Clock = std::chrono::steady_clock;
+#include "bench/BenchSupport.h"
 
 static double Ms(Clock::time_point a, Clock::time_point b) {
   return std::chrono::duration<double, std::milli>(b - a).count();

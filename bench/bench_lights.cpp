@@ -18,16 +18,7 @@
 #include "shell/TDlgStartup.h"
 #include "shell/TFormRenderer.h"
 #include "shell/TSceneManager.h"
-#include "bench/StartSimulator.h"
-
-using Clock = std::chrono::steady_clock;
-
-template <typename F>
-static double MsPer(int n, F f) {
-  auto t0 = Clock::now();
-  for (int i = 0; i < n; ++i) f();
-  return std::chrono::duration<double, std::milli>(Clock::now() - t0).count() / n;
-}
+#include "bench/BenchSupport.h"
 
 // CPU time of the whole process, the renderer's threads included: steadier
 // than the wall clock on a shared machine.

@@ -16,16 +16,7 @@
 #include "shell/TDlgStartup.h"
 #include "shell/TFormRenderer.h"
 #include "shell/TSceneManager.h"
-#include "bench/StartSimulator.h"
-
-using Clock = std::chrono::steady_clock;
-
-template <typename F>
-static double MsPer(int n, F f) {
-  auto t0 = Clock::now();
-  for (int i = 0; i < n; ++i) f();
-  return std::chrono::duration<double, std::milli>(Clock::now() - t0).count() / n;
-}
+#include "bench/BenchSupport.h"
 
 int main(int argc, char** argv) {
   TApplication::Initialize(argc, argv);
