@@ -194,6 +194,48 @@ TEST_F(LightBarTest, TwinBarSelectsSidesOnlyWhileOn) {
   ExpectSides(1, 1);
 }
 
+// From either side, and from above or aslant, the side shown is drawn face-on
+// in its own colour: read from the pixels around the light's centre, across
+// the disc that a 5 m sprite covers whichever way it is rolled.
+TEST_F(LightBarTest, TwinBarDrawsTheShownSideFaceOnToTheViewer) {
+  ASSERT_TRUE(InitCoinSystem());
+  // Side 0 faces the parent frame's +X at this heading.
+  TTwinLightBar bar(m_pGroup, SbVec3f(0, 0, 1.25f), kHalfPi, SbVec2f(5, 5), 1, 10, ltRed, ltGreen);
+  bar.SwitchOn(true);
+  bar.UpdateXfCache(kViewport, m_pRoot);
+  const SbVec3f light(0, 0, 1.75f);
+  struct {
+    SbVec3f viewer;  // from the light, 300 m away
+    int side;
+  } cases[] = {
+      {SbVec3f(300, 0, 0), 0},      {SbVec3f(212.1f, 0, 212.1f), 0},  {SbVec3f(150, -200, 100), 0},
+      {SbVec3f(-300, 0, 0), 1},     {SbVec3f(-212.1f, 0, 212.1f), 1}, {SbVec3f(-150, 200, 100), 1},
+      {SbVec3f(-60, 0, 293.9f), 1}, {SbVec3f(-20, -299.3f, 0), 1},
+  };
+  const TagTexel colours[2] = {FixtureTexel(ltRed), FixtureTexel(ltGreen)};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.viewer[0] << "," << c.viewer[1] << "," << c.viewer[2]);
+    const SbVec3f eye = light + c.viewer;
+    bar.Update(eye);
+    const TSnapshot shot(m_pRoot, eye, light, 0.04f);
+    ASSERT_TRUE(shot.IsOk());
+    // Screen axes through the light, across the line of sight.
+    SbVec3f sight = light - eye;
+    sight.normalize();
+    SbVec3f right = sight.cross(SbVec3f(0, 0, 1));
+    right.normalize();
+    const SbVec3f up = right.cross(sight);
+    const TagTexel want = colours[c.side];
+    const float offsets[][2] = {{0, 0}, {2.2f, 0}, {-2.2f, 0}, {0, 2.2f}, {0, -2.2f},
+                                {1.5f, 1.5f}, {-1.5f, 1.5f}, {1.5f, -1.5f}, {-1.5f, -1.5f}};
+    for (const auto& o : offsets) {
+      const TagPixel p = shot.At(light + right * o[0] + up * o[1]);
+      EXPECT_TRUE(IsColour(p, want.r, want.g, want.b))
+          << "at " << o[0] << "," << o[1] << " m: " << p.r << "," << p.g << "," << p.b;
+    }
+  }
+}
+
 TEST(LightBarBuildTest, MissingGroupIsFatal) {
   InitCoinSystem();
   EXPECT_DEATH(TLightBar(nullptr, SbVec3f(0, 0, 0), 0.0f, SbVec2f(5, 5), 1, 60, ltWhite),
