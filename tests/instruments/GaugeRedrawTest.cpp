@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "CockpitFixture.h"
+#include "instruments/TGaugeAltimeter.h"
 
 namespace {
 // Layers with exact-black parts, so a picture copied over an older one shows
@@ -77,6 +78,9 @@ class GaugeRedraw : public TCockpitFixture {
     for (std::pair<int, int> id : {std::pair<int, int>{1100, 1110}, {1200, 1220}, {1200, 1230}, {1200, 1240},
                                    {1400, 1420}, {1400, 1430}, {1500, 1520}, {1600, 1620}, {1700, 1720}})
       m_Layers[id] = StripedNeedle(QColor(250, 120, 20));
+    // Layers drawn over the moving ones: a stale picture under them would show.
+    for (std::pair<int, int> id : {std::pair<int, int>{1400, 1440}, {1700, 1730}})
+      m_Layers[id] = StripedNeedle(QColor(40, 220, 90));
     m_Layers[{1300, 1320}] = CompassStrip();
   }
   void TearDown() override {
@@ -132,4 +136,80 @@ TEST_F(GaugeRedraw, AGaugeWhosePictureDidNotChangeCopiesNothing) {
   EXPECT_EQ(Sum(*c, &TDWGauge::CopyCount), copies + 1);
   c->TimerTimer();
   EXPECT_EQ(Sum(*c, &TDWGauge::CopyCount), copies + 2);
+}
+
+namespace {
+// A needle from the centre toward 12 o'clock, its length and width its own,
+// with a black stripe down the middle that lets an older picture show through.
+QImage Needle(int top, int width, QColor c) {
+  return Layer(116, 116, [&](QImage& i) {
+    QPainter p(&i);
+    p.fillRect(58 - width / 2, top, width, 58 - top, c);
+    p.fillRect(57, top, 2, 58 - top, Qt::black);
+  });
+}
+
+std::vector<int> NeedlePoints(double degrees) {
+  Gdiplus::Point pts[3];
+  TDWGauge::OriginRotatedPoints(116, 116, degrees, pts);
+  return {pts[0].X, pts[0].Y, pts[1].X, pts[1].Y, pts[2].X, pts[2].Y};
+}
+
+// Which of the altimeter's needles (10,000, 1,000, 100 ft, the order they are
+// drawn in) land on other pixels between the two altitudes.
+std::vector<bool> MovedNeedles(double from, double to) {
+  using A = TDWGaugeAltimeter;
+  return {NeedlePoints(A::Needle10000Angle(from)) != NeedlePoints(A::Needle10000Angle(to)),
+          NeedlePoints(A::Needle1000Angle(from)) != NeedlePoints(A::Needle1000Angle(to)),
+          NeedlePoints(A::Needle100Angle(from)) != NeedlePoints(A::Needle100Angle(to))};
+}
+}  // namespace
+
+// The picture kept of the layers that stayed takes in every needle but the
+// last one drawn once only that one moves; a later move of a needle inside it
+// must not leave the kept one showing.
+TEST_F(GaugeRedraw, KeptPictureOfStillNeedlesGivesWayWhenOneOfThemMoves) {
+  m_Layers[{1200, 1210}] = Card(QColor(90, 90, 200));
+  m_Layers[{1200, 1240}] = Needle(34, 11, QColor(240, 240, 60));
+  m_Layers[{1200, 1230}] = Needle(20, 7, QColor(60, 240, 240));
+  m_Layers[{1200, 1220}] = Needle(6, 5, QColor(250, 120, 20));
+  QImage fullHost(116, 116, QImage::Format_RGB32);
+  fullHost.fill(HOST);
+  TCanvas fullCanvas(&fullHost);
+  TDWGaugeAltimeter skipping(HostRect(), Window(), HostCanvas()), full(HostRect(), Window(), &fullCanvas);
+
+  const std::vector<bool> lastOnly = {false, false, true}, middleNotLast = {true, true, false};
+  struct {
+    double feet, hPa;
+    std::vector<bool> moved;  // since the step before
+  } steps[] = {
+      {10, 1014.0, {}},
+      {15, 1014.0, lastOnly},         // the kept picture takes in both longer-range needles
+      {20, 1014.0, lastOnly},         // drawn over that picture
+      {1020, 1014.0, middleNotLast},  // the 1,000-ft needle inside it turns a tenth
+      {1025, 1014.0, lastOnly},
+      {1030, 1014.0, lastOnly},
+      {6030, 1014.0, middleNotLast},
+      // The printed settings, drawn before every needle: first the inches alone
+      // (1014 hPa either way, 29.9 then 30.0 inches), the last layer of the kept picture, then both.
+      {6030, 1014.4, {false, false, false}},
+      {6030, 990, {false, false, false}},
+      {6035, 990, lastOnly},
+  };
+  ASSERT_EQ(TDWGaugeAltimeter::PressureText(1014.0), TDWGaugeAltimeter::PressureText(1014.4));
+  ASSERT_NE(TDWGaugeAltimeter::InHgText(1014.0), TDWGaugeAltimeter::InHgText(1014.4));
+  const int composedBefore = skipping.ComposeCount();
+  for (size_t i = 0; i < sizeof(steps) / sizeof(steps[0]); ++i) {
+    SCOPED_TRACE(testing::Message() << steps[i].feet << " ft, " << steps[i].hPa << " hPa");
+    if (i > 0) ASSERT_EQ(MovedNeedles(steps[i - 1].feet, steps[i].feet), steps[i].moved);
+    for (TDWGaugeAltimeter* pGauge : {&skipping, &full}) {
+      TDWGauge::SetSkipUnchanged(pGauge == &skipping);
+      pGauge->SetAltitude(steps[i].feet);
+      pGauge->SetPressure(steps[i].hPa);
+      pGauge->Draw();
+    }
+    ASSERT_TRUE(skipping.BackBitmap()->Image() == full.BackBitmap()->Image());
+    ASSERT_TRUE(m_Host == fullHost);
+  }
+  EXPECT_EQ(skipping.ComposeCount() - composedBefore, int(sizeof(steps) / sizeof(steps[0])));
 }
