@@ -468,3 +468,23 @@ TEST_F(SimulationLoop, TheFrameOfAFrameTickIsShownByTheNextTick) {
   EXPECT_FALSE(r->FramePending());
   EXPECT_FALSE(r->Grab().Image() == before.Image()) << "the new frame, with the help line, is shown";
 }
+
+// Paused straight after a frame tick: the frame it started is still shown by
+// the next timer event, and the paused events after that show nothing new.
+TEST_F(SimulationLoop, AFrameStartedBeforeAPauseIsShownByTheNextTimerEvent) {
+  TFormRenderer* r = m_pSM->Renderer();
+  Ticks(4);
+  const TBitmap before = r->Grab();
+  EXPECT_EQ(Ticks(1), (std::vector<int>{1}));
+  ASSERT_TRUE(r->FramePending());
+  m_pSM->SetRunning(false);
+  m_pSM->TimerTimer();
+  EXPECT_FALSE(r->FramePending());
+  const TBitmap shown = r->Grab();
+  EXPECT_FALSE(shown.Image() == before.Image()) << "the started frame, with the help line, is shown";
+  const int counter = m_pSM->FrameCounter();
+  for (int i = 0; i < 3; ++i) m_pSM->TimerTimer();
+  EXPECT_EQ(m_pSM->FrameCounter(), counter);
+  EXPECT_FALSE(r->FramePending());
+  EXPECT_TRUE(r->Grab().Image() == shown.Image());
+}
