@@ -17,6 +17,7 @@
 #include "platform/CoinSystem.h"
 #include "platform/FrameText.h"
 #include "shell/TFormRenderer.h"
+#include "shell/TSceneManager.h"
 
 namespace {
 class RendererTest : public ::testing::Test {
@@ -194,4 +195,38 @@ TEST_F(RendererTest, DrawsTheSamePixelsAsTheSceneLibrarysOffscreenRenderer) {
   EXPECT_GT(blended, 20) << "the cube through the glass";
   EXPECT_EQ(off, 0);
   scene->unref();
+}
+
+// Each overlay line's ink stays within its own band: the help line's lowest
+// descender above the rate line's highest ascender, both from x = 10 on.
+TEST_F(RendererTest, OverlayLinesPrintOneBelowTheOtherWithoutOverlapping) {
+  TFormRendererMT r(nullptr, 256, 192);
+  r.FormCreate();
+  r.SetBounds(0, 0, 256, 192);
+  r.SetBackgroundColor(SbColor(0, 0, 0));
+  r.SetShowText(true);
+  struct TInk {
+    int top = 1000, bottom = -1, left = 1000;
+  };
+  // Where the ink of the line lies when it is printed alone.
+  auto InkOf = [&](int line, const std::string& text) {
+    for (int i = 0; i < OVERLAY_LINES; ++i) r.SetText(i, i == line ? text : "");
+    r.Render();
+    const TBitmap shown = r.Grab();
+    TInk ink;
+    for (int y = 0; y < 192; ++y)
+      for (int x = 0; x < 256; ++x)
+        if (shown.Pixel(x, y) != clBlack) ink = {std::min(ink.top, y), std::max(ink.bottom, y), std::min(ink.left, x)};
+    return ink;
+  };
+  // The deepest descenders and the tallest ascenders and accents the lines can hold.
+  const std::string deep = "gjpqy_,;Q", tall = "|^`'\"WfbdhklT0123456789";
+  const TInk help = InkOf(0, deep + tall + TSceneManager::KeyHelpText), rate = InkOf(1, deep + tall + " 120.0 fps");
+  ASSERT_GE(help.bottom, help.top) << "the help line prints";
+  ASSERT_GE(rate.bottom, rate.top) << "the rate line prints";
+  EXPECT_GE(help.top, 8);
+  EXPECT_LT(help.bottom, rate.top);
+  EXPECT_GE(rate.top, 20);
+  EXPECT_GE(help.left, 10 - 1);
+  EXPECT_GE(rate.left, 10 - 1);
 }
