@@ -56,3 +56,28 @@ TEST(OverlayPrinter, ClipsAtTheFrameAndPrintsUnknownBytesAsAQuestionMark) {
   EXPECT_EQ(Printed("\x01\xe9", true).Image(), Printed("??", true).Image());
   EXPECT_NE(Printed("\x01", true).Image(), Printed("", true).Image());
 }
+
+// Every byte value, alone and between two letters: the control bytes, DEL and
+// every byte above it print the substitute with its advance; the printable
+// ones print themselves.
+TEST(OverlayPrinter, EveryByteOutsidePrintableAsciiPrintsTheSubstitute) {
+  TCanvas::TFont font;
+  font.Color = clRed;
+  font.Size = 8;
+  const TOverlayPrinter printer(font);
+  auto Print = [&](const std::string& text) {
+    TBitmap frame;
+    MakeOpaqueFrame(frame, 60, 24);
+    printer.Print(frame, 10, 4, text);
+    return frame.Image();
+  };
+  const QImage substitute = Print("a?b");
+  for (int b = 0; b < 256; ++b) {
+    const std::string text = std::string("a") + char(b) + "b";
+    const bool outside = b < 32 || b >= 127;
+    if (outside) EXPECT_TRUE(Print(text) == substitute) << "byte " << b;
+    else if (b != '?') EXPECT_FALSE(Print(text) == substitute) << "byte " << b;
+  }
+  for (int b : {0, 31, 127, 128, 255})
+    EXPECT_TRUE(Print(std::string(1, char(b))) == Print("?")) << "byte " << b << " alone";
+}
