@@ -23,9 +23,7 @@ const size_t kCoinGlxRecordSize = 88;
 // context it stood in for while current.
 struct TEglContext {
   unsigned char CoinGlxRecord[kCoinGlxRecordSize] = {};
-  EGLDisplay Display = EGL_NO_DISPLAY;
-  EGLSurface Surface = EGL_NO_SURFACE;
-  EGLContext Context = EGL_NO_CONTEXT;
+  TagEglPbuffer Pbuffer;
   EGLDisplay PrevDisplay = EGL_NO_DISPLAY;
   EGLSurface PrevDraw = EGL_NO_SURFACE;
   EGLSurface PrevRead = EGL_NO_SURFACE;
@@ -33,13 +31,10 @@ struct TEglContext {
 };
 
 void* CreateOffscreen(unsigned int width, unsigned int height) {
-  TagEglPbuffer pb;
-  if (!CreateEglPbuffer(int(width), int(height), pb)) return nullptr;
   auto* c = new TEglContext;
-  c->Display = pb.Display;
-  c->Surface = pb.Surface;
-  c->Context = pb.Context;
-  return c;
+  if (CreateEglPbuffer(int(width), int(height), c->Pbuffer)) return c;
+  delete c;
+  return nullptr;
 }
 
 SbBool MakeCurrent(void* p) {
@@ -49,8 +44,7 @@ SbBool MakeCurrent(void* p) {
   c->PrevDraw = eglGetCurrentSurface(EGL_DRAW);
   c->PrevRead = eglGetCurrentSurface(EGL_READ);
   c->PrevContext = eglGetCurrentContext();
-  eglBindAPI(EGL_OPENGL_API);
-  return eglMakeCurrent(c->Display, c->Surface, c->Surface, c->Context) ? TRUE : FALSE;
+  return MakeEglPbufferCurrent(c->Pbuffer) ? TRUE : FALSE;
 }
 
 void Reinstate(void* p) {
@@ -59,16 +53,13 @@ void Reinstate(void* p) {
   if (c->PrevContext != EGL_NO_CONTEXT && c->PrevDisplay != EGL_NO_DISPLAY)
     eglMakeCurrent(c->PrevDisplay, c->PrevDraw, c->PrevRead, c->PrevContext);
   else
-    eglMakeCurrent(c->Display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    eglMakeCurrent(c->Pbuffer.Display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
 }
 
 void Destruct(void* p) {
   auto* c = static_cast<TEglContext*>(p);
   if (!c) return;
-  if (eglGetCurrentContext() == c->Context)
-    eglMakeCurrent(c->Display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-  eglDestroyContext(c->Display, c->Context);
-  eglDestroySurface(c->Display, c->Surface);
+  DestroyEglPbuffer(c->Pbuffer);
   delete c;
 }
 
@@ -95,16 +86,8 @@ bool InitCoinSystem(std::string* pError) {
     SoNodeKit::init();
     SoInteraction::init();
     SoDebugError::setHandlerCallback(DebugErrorHandler, nullptr);
-    // Probe once that a context can really be made here.
-    void* probe = CreateOffscreen(16, 16);
-    if (probe && MakeCurrent(probe)) {
-      Reinstate(probe);
-      Destruct(probe);
-      s_bOk = true;
-    } else {
-      Destruct(probe);
-      s_Error = "OpenGL non disponibile: impossibile creare un contesto di rendering fuori schermo (EGL).";
-    }
+    // The display is chosen here, once, for every renderer of the run.
+    s_bOk = OpenEglDisplay(&s_Error);
   }
   if (!s_bOk && pError) *pError = s_Error;
   return s_bOk;

@@ -7,10 +7,23 @@
 #include <Inventor/SbColor.h>
 #include <Inventor/SbViewportRegion.h>
 #include <cstdint>
+#include <vector>
 
 class SoGLRenderAction;
 class SoNode;
-struct TOffscreenContext;
+struct TagEglPbuffer;
+
+// What a context's read-back may use, by the OpenGL version and extensions it
+// reports: a pixel-pack buffer mapped after the read (2.1, or 1.5 with the
+// pixel buffer extension), and reads straight into the window's 32-bit pixels
+// (blue-green-red-alpha packed, 1.2). Without them the pixels are read into
+// memory of the view's own, as red-green-blue-alpha bytes if need be, and
+// reordered there.
+struct TagReadBack {
+  bool PixelBuffer = false;
+  bool Bgra = false;
+};
+TagReadBack ReadBackFor(const char* pVersion, const char* pExtensions);
 
 class TOffscreenView {
  public:
@@ -36,14 +49,21 @@ class TOffscreenView {
   const uint8_t* MapPixels();
   void UnmapPixels();
 
+  const TagReadBack& ReadBack() const { return m_ReadBack; }
+  // Reads back with no more than `limit` allows, as on a context that offers less.
+  void LimitReadBack(const TagReadBack& limit);
+
  private:
   bool MakeCurrent();
+  void ReleasePixelBuffer();
   int m_nWidth, m_nHeight;
   SbViewportRegion m_Viewport;
   SbColor m_BkColor;
-  TOffscreenContext* m_pContext = nullptr;
+  TagEglPbuffer* m_pContext = nullptr;
   SoGLRenderAction* m_pAction = nullptr;
+  TagReadBack m_ReadBack;
   unsigned m_nPbo = 0;
+  std::vector<uint8_t> m_Pixels;  // the frame when there is no pixel buffer
   bool m_bPending = false;
   bool m_bMapped = false;
 };

@@ -26,7 +26,9 @@ TTestDefaultSink s_Sink;
 int main(int argc, char** argv) {
   // The headless platform, its 1024 x 768 screen and the silent sound device,
   // whatever the caller's environment holds: the tests are written for them.
-  setenv("QT_QPA_PLATFORM", "offscreen:configfile=" CRV44_TEST_SCREEN, 1);
+  // A test that needs an X display starts its child under Xvfb with CRV44_TEST_QPA=xcb.
+  const char* qpa = std::getenv("CRV44_TEST_QPA");
+  setenv("QT_QPA_PLATFORM", qpa && *qpa ? qpa : "offscreen:configfile=" CRV44_TEST_SCREEN, 1);
   setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
   setenv("ALSOFT_DRIVERS", "null", 1);
   setenv("JSBSIM_DEBUG", "0", 0);
