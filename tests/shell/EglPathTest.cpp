@@ -5,8 +5,12 @@
 
 #include <sys/wait.h>
 
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+
 #include <Inventor/SoOffscreenRenderer.h>
 #include <Inventor/actions/SoGLRenderAction.h>
+#include <Inventor/nodes/SoCallback.h>
 #include <Inventor/nodes/SoCube.h>
 #include <Inventor/nodes/SoDirectionalLight.h>
 #include <Inventor/nodes/SoMaterial.h>
@@ -106,12 +110,24 @@ TEST(EglPath, DISABLED_RenderScene) {
   ASSERT_TRUE(InitCoinSystem(&error)) << error;
   SoSeparator* scene = MakeScene();
   scene->ref();
+  // The display each renderer draws on.
+  std::vector<EGLDisplay> displays;
+  SoCallback* probe = new SoCallback;
+  probe->setCallback(
+      [](void* p, SoAction* a) {
+        if (a->isOfType(SoGLRenderAction::getClassTypeId()))
+          static_cast<std::vector<EGLDisplay>*>(p)->push_back(eglGetCurrentDisplay());
+      },
+      &displays);
+  scene->insertChild(probe, 0);
   TFormRendererMT r(nullptr, kW, kH);
   r.FormCreate();
   r.SetBackgroundColor(SbColor(0.2f, 0.3f, 0.1f));
   r.GetRoot()->addChild(scene);
   r.Render();
   const TBitmap* frame = r.GetFrame();
+  const std::vector<EGLDisplay> viewDisplays = displays;
+  displays.clear();
 
   SoOffscreenRenderer coin(SbViewportRegion(kW, kH));
   coin.setComponents(SoOffscreenRenderer::RGB);
@@ -129,6 +145,15 @@ TEST(EglPath, DISABLED_RenderScene) {
       rgb.insert(rgb.end(), {uint8_t(GetRValue(c)), uint8_t(GetGValue(c)), uint8_t(GetBValue(c))});
     }
   EXPECT_EQ(off, 0) << "the view and the scene library's renderer differ";
+  // Both on the one display of the path forced; Mesa hands out one handle per platform and native display.
+  ASSERT_FALSE(viewDisplays.empty());
+  ASSERT_FALSE(displays.empty());
+  for (EGLDisplay d : displays) EXPECT_EQ(d, viewDisplays[0]);
+  for (EGLDisplay d : viewDisplays) EXPECT_EQ(d, viewDisplays[0]);
+  auto getPlatformDisplay =
+      reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+  const EGLDisplay surfaceless = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+  EXPECT_EQ(viewDisplays[0] == surfaceless, std::string(std::getenv(kEglPathVariable)) == "surfaceless");
   std::ofstream(pFile, std::ios::binary).write(reinterpret_cast<const char*>(rgb.data()), std::streamsize(rgb.size()));
   scene->unref();
 }
