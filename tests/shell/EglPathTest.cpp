@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
@@ -164,10 +165,13 @@ TEST(EglPath, EveryForcedPathDrawsTheSameFrame) {
     const char* Wrapper;  // the window system's display is Xvfb's
     const char* Env;
   };
+  // Server numbers start apart for each run, so that runs side by side do not race for one.
+  const std::string xvfb =
+      "xvfb-run -a -n " + std::to_string(100 + getpid() % 800) + " -s '-screen 0 1024x768x24'";
   const TagPath paths[] = {
       {"device", "", ""},
       {"surfaceless", "", ""},
-      {"window", "xvfb-run -a -s '-screen 0 1024x768x24'", "CRV44_TEST_QPA=xcb"},
+      {"window", xvfb.c_str(), "CRV44_TEST_QPA=xcb"},
   };
   TTempDir dir;
   std::vector<std::string> frames;
