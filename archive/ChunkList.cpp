@@ -178,48 +178,62 @@ void TKXChunkList::Clear() {
   m_Chunks.clear();
 }
 
-SoNode* TKXChunkList::BuildScene() const {
-  SoNode* pShape = nullptr;
-  for (const TKXChunk* pChunk : m_Chunks) {
-    if (pChunk->GetType() != ctVrmlShape) continue;
-    const TagKXChunkCommon& r = pChunk->Common();
-    if (!r.pData || r.nSize < 1) continue;
-    SoNode* pNode = ReadSceneText(r.pData, size_t(r.nSize));
-    if (pNode) {
-      pNode->ref();
-      if (pShape) pShape->unref();
-      pShape = pNode;
-    } else if (pShape) {
-      // The last scene text is the model: one that cannot be read leaves none.
-      pShape->unref();
-      pShape = nullptr;
-    }
-  }
-  KX_ASSERT(pShape);
+SoNode* TKXChunkList::ReadModel() const {
+  // The last scene text is the model: one that cannot be read leaves none.
+  const TKXChunk* pLast = nullptr;
+  for (const TKXChunk* pChunk : m_Chunks)
+    if (pChunk->GetType() == ctVrmlShape) pLast = pChunk;
+  if (!pLast || !pLast->Common().pData || pLast->Common().nSize < 1) return nullptr;
+  return ReadSceneText(pLast->Common().pData, size_t(pLast->Common().nSize));
+}
 
+namespace {
+// Pixels that do not fill the stated size are left out rather than over-read.
+bool ImageFits(const TagKXChunkImage& img) {
+  return img.nWidth >= 1 && img.nWidth <= 32767 && img.nHeight >= 1 && img.nHeight <= 32767 &&
+         img.nComponents >= 1 && img.nComponents <= 4 && img.pData &&
+         int64_t(img.nWidth) * img.nHeight * img.nComponents <= img.nSize;
+}
+}  // namespace
+
+bool TKXChunkList::ApplyImages(SoNode* pModel, size_t& nBudget) const {
+  KX_ASSERT(pModel);
+  bool bFits = true;
+  pModel->ref();
   for (const TKXChunk* pChunk : m_Chunks) {
+    if (!bFits) break;
     if (pChunk->GetType() != ctImageRawRgba) continue;
     const TagKXChunkImage& img = static_cast<const TKXChunkImageRawRgba*>(pChunk)->m_Data;
-    // Pixels that do not fill the stated size are left out rather than over-read.
-    if (img.nWidth < 1 || img.nWidth > 32767 || img.nHeight < 1 || img.nHeight > 32767 ||
-        img.nComponents < 1 || img.nComponents > 4 || !img.pData ||
-        int64_t(img.nWidth) * img.nHeight * img.nComponents > img.nSize)
-      continue;
+    if (!ImageFits(img)) continue;
+    const size_t nBytes = size_t(img.nWidth) * img.nHeight * img.nComponents;
     SoSearchAction search;
     search.setSearchingAll(TRUE);
     search.setInterest(SoSearchAction::ALL);
     search.setFind(SoSearchAction::NAME);
     search.setName(SbName(img.szName));
-    search.apply(pShape);
+    search.apply(pModel);
     const SoPathList& paths = search.getPaths();
     for (int i = 0; i < paths.getLength(); ++i) {
       SoNode* pTail = static_cast<SoFullPath*>(paths[i])->getTail();
       if (!pTail->isOfType(SoTexture2::getClassTypeId())) continue;
+      if (nBytes > nBudget) {
+        bFits = false;
+        break;
+      }
+      nBudget -= nBytes;
       static_cast<SoTexture2*>(pTail)->image.setValue(SbVec2s(short(img.nWidth), short(img.nHeight)),
                                                        img.nComponents, img.pData, SoSFImage::COPY);
     }
   }
-  pShape->unrefNoDelete();
+  pModel->unrefNoDelete();
+  return bFits;
+}
+
+SoNode* TKXChunkList::BuildScene() const {
+  SoNode* pShape = ReadModel();
+  KX_ASSERT(pShape);
+  size_t nUnbounded = SIZE_MAX;
+  ApplyImages(pShape, nUnbounded);
   return pShape;
 }
 

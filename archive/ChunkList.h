@@ -51,6 +51,13 @@ class TKXChunkList {
   void Clear();
   // The model of a shape list, reference count 0 (needs the scene library initialised).
   SoNode* BuildScene() const;
+  // The two steps of BuildScene: the node of the list's last scene text (the
+  // model), reference count 0, null when there is none or it cannot be read;
+  // then the raw images copied into the model's texture nodes of their names,
+  // each copy taken from nBudget bytes; false, with the copies stopped, when
+  // the next one would not fit.
+  SoNode* ReadModel() const;
+  bool ApplyImages(SoNode* pModel, size_t& nBudget) const;
 
   // Writer side: the list header fields, the chunks (owned from then on) and
   // the block. Chunks that write nothing are left out of the block and its count.

@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include <Inventor/SbRotation.h>
@@ -26,11 +28,6 @@ TDataBanker* g_pDataBanker = nullptr;
 
 namespace {
 
-bool FileExists(const std::string& fileName) {
-  std::error_code ec;
-  return std::filesystem::is_regular_file(fileName, ec);
-}
-
 // The BMP payload of a chunk, decoded; null when it cannot be.
 TBitmap* DecodeBitmap(const TKXChunk* pChunk) {
   const TagKXChunkCommon& r = pChunk->Common();
@@ -43,6 +40,26 @@ TBitmap* DecodeBitmap(const TKXChunk* pChunk) {
   return pBmp;
 }
 
+// Bytes of the RGBA pixels a BMP file states, read from its header without
+// decoding it; 0 when the header is not one.
+size_t BmpBytes(const TKXChunk* pChunk) {
+  const TagKXChunkCommon& r = pChunk->Common();
+  const uint8_t* p = r.pData;
+  if (!p || r.nSize < 26 || p[0] != 'B' || p[1] != 'M') return 0;
+  auto le32 = [p](int at) { return int32_t(uint32_t(p[at]) | uint32_t(p[at + 1]) << 8 | uint32_t(p[at + 2]) << 16 | uint32_t(p[at + 3]) << 24); };
+  int64_t w = 0, h = 0;
+  if (le32(14) == 12) {  // the old core header: 16-bit sizes
+    w = p[18] | p[19] << 8;
+    h = p[20] | p[21] << 8;
+  } else {
+    w = le32(18);
+    h = le32(22);
+  }
+  if (h < 0) h = -h;  // rows stored top first
+  if (w <= 0 || h <= 0) return 0;
+  return size_t(w) * size_t(h) * 4;
+}
+
 [[noreturn]] void MissingTextureList(int nListId) {
   char text[96];
   snprintf(text, sizeof text, "[TDataBanker::GetTexture] Error: ListId: %d", nListId);
@@ -50,121 +67,210 @@ TBitmap* DecodeBitmap(const TKXChunk* pChunk) {
   ExitProcess(1);
 }
 
-enum TRequest { rqShape, rqTexture, rqBitmap, rqWave };
-
-struct TagRequiredList {
-  int nListId;
-  TRequest Request;
-  std::vector<int> Items;  // chunk ids, or user ids for textures
-};
-
-// Every list and item the program asks for while it starts.
-const std::vector<TagRequiredList>& RequiredLists() {
-  static const std::vector<TagRequiredList> lists = {
-      {1100, rqBitmap, {1110, 1120, 1130}},
-      {1200, rqBitmap, {1210, 1220, 1230, 1240}},
-      {1300, rqBitmap, {1320, 1330}},
-      {1400, rqBitmap, {1410, 1450, 1420, 1430, 1440}},
-      {1500, rqBitmap, {1510, 1530, 1520}},
-      {1600, rqBitmap, {1610, 1620}},
-      {1700, rqBitmap, {1710, 1720, 1730, 1740}},
-      {1800, rqBitmap, {1810, 1820, 1830, 1840}},
-      {1850, rqBitmap, {1855, 1860, 1865, 1870, 1875, 1880, 1885}},
-      {2000, rqWave, {2210, 2220, 2230, 2240}},
-      {3110, rqShape, {}}, {3115, rqShape, {}}, {3120, rqShape, {}}, {3125, rqShape, {}},
-      {3210, rqShape, {}}, {3220, rqShape, {}}, {3225, rqShape, {}},
-      {3230, rqShape, {}}, {3235, rqShape, {}},
-      {3310, rqShape, {}}, {3320, rqShape, {}}, {3330, rqShape, {}}, {3340, rqShape, {}},
-      {3350, rqShape, {}}, {3360, rqShape, {}}, {3370, rqShape, {}},
-      {5400, rqBitmap, {5410}},
-      {5400, rqTexture, {5421, 5422, 5423, 5424, 5425, 5426, 5427, 5428, 5429, 5430, 5431,
-                         5432, 5433, 5434, 5435, 5436, 5437, 5438, 5439, 5440, 5441, 5442}},
-      {5500, rqTexture, {5510, 5520}},
-      {5550, rqTexture, {5551, 5552}},
-      {5600, rqTexture, {5610, 5620}},
-      {5700, rqTexture, {5710, 5720, 5730, 5740, 5750, 5760}},
-      {5800, rqTexture, {5821, 5850, 5833, 5840, 5832, 5831}},
-      {5900, rqTexture, {5907, 5925}},
-  };
-  return lists;
+std::function<void(const TagDataItem&)>& Recorder() {
+  static std::function<void(const TagDataItem&)> s_Recorder;
+  return s_Recorder;
 }
 
-bool TextureDecodes(const TKXChunkList& list, int nUserId) {
-  for (int i = 0; i < list.GetNumChunks(); ++i) {
-    const TKXChunk* pChunk = list.GetChunk(i);
-    if (pChunk->GetType() != ctImageRawRgba || pChunk->Common().nUserId != nUserId) continue;
-    const TagKXChunkCommon& r = pChunk->Common();
-    if (!r.pData || r.nSize < 1) return false;
-    int nWidth = 0, nHeight = 0, nChannels = 0;
-    uint8_t* pPixels = TSgiRgb::LoadFromBuffer(r.pData, r.nSize, nWidth, nHeight, nChannels);
-    delete[] pPixels;
-    return pPixels != nullptr;
-  }
-  return false;
+void Record(int nListId, TDataRequest request, int nItem) {
+  if (Recorder()) Recorder()({nListId, request, nItem});
 }
 
-bool BitmapDecodes(const TKXChunkList& list, int nId) {
-  const TKXChunk* pChunk = list.FindChunk(ctBmp, nId);
-  if (!pChunk) return false;
-  std::unique_ptr<TBitmap> pBmp(DecodeBitmap(pChunk));
-  return pBmp && pBmp->Width() > 0 && pBmp->Height() > 0;
-}
-
-bool WaveDecodes(const TKXChunkList& list, int nId) {
-  const TKXChunk* pChunk = list.FindChunk(ctWav, nId);
-  if (!pChunk || !pChunk->Common().pData || pChunk->Common().nSize < 1) return false;
-  int nChannels = 0, nFrequency = 0;
-  std::vector<int16_t> samples;
-  return DecodeWaveImage(pChunk->Common().pData, size_t(pChunk->Common().nSize), nChannels, nFrequency, samples) &&
-         !samples.empty();
-}
-
-// The model the scene builder would take: the last scene text of a shape list.
-bool ShapeReads(const TKXChunkList& list) {
-  if (list.GetType() != KX_SHAPE_LIST) return false;
-  const TKXChunk* pLast = nullptr;
-  for (int i = 0; i < list.GetNumChunks(); ++i)
-    if (list.GetChunk(i)->GetType() == ctVrmlShape) pLast = list.GetChunk(i);
-  if (!pLast || !pLast->Common().pData || pLast->Common().nSize < 1) return false;
-  SoNode* pNode = ReadSceneText(pLast->Common().pData, size_t(pLast->Common().nSize));
-  if (!pNode) return false;
+// The model the scene builder takes from a shape list, referenced, with its
+// images taken from nBudget (bFits false when they did not fit); null when the
+// list is no shape list or its model cannot be read.
+SoNode* ReadShape(const TKXChunkList& list, size_t& nBudget, bool& bFits) {
+  bFits = true;
+  if (list.GetType() != KX_SHAPE_LIST) return nullptr;
+  SoNode* pNode = list.ReadModel();
+  if (!pNode) return nullptr;
   pNode->ref();
-  pNode->unref();
-  return true;
+  bFits = list.ApplyImages(pNode, nBudget);
+  return pNode;
 }
+
+typedef std::pair<int, int> TItemKey;
 
 }  // namespace
 
+// What the start-up check decoded, kept until a request takes it.
+struct TDataBanker::TDecoded {
+  struct TPixels {
+    int nWidth = 0, nHeight = 0;
+    std::unique_ptr<uint8_t[]> pRgba;
+  };
+  struct TModel {
+    SoNode* pNode = nullptr;  // referenced
+    bool bGiven = false;      // later requests get copies
+  };
+  std::map<int, std::unique_ptr<TKXChunkList>> lists;
+  std::map<TItemKey, TPixels> textures;
+  std::map<TItemKey, std::unique_ptr<TBitmap>> bitmaps;
+  std::map<int, TModel> models;
+
+  ~TDecoded() {
+    for (auto& m : models) m.second.pNode->unref();
+  }
+};
+
+const std::vector<TagDataItem>& TDataBanker::RequiredItems() {
+  static const std::vector<TagDataItem> items = [] {
+    struct TagList {
+      int nListId;
+      TDataRequest Request;
+      std::vector<int> Items;
+    };
+    // As the users request them: the gauges, the engine sounds, the models,
+    // the terrain map and textures, the sky, the lights and the runway.
+    const TagList lists[] = {
+        {1100, rqBitmap, {1110, 1120, 1130}},
+        {1200, rqBitmap, {1210, 1220, 1230, 1240}},
+        {1300, rqBitmap, {1320, 1330}},
+        {1400, rqBitmap, {1410, 1450, 1420, 1430, 1440}},
+        {1500, rqBitmap, {1510, 1530, 1520}},
+        {1600, rqBitmap, {1610, 1620}},
+        {1700, rqBitmap, {1710, 1720, 1730, 1740}},
+        {1800, rqBitmap, {1810, 1820, 1830, 1840}},
+        {1850, rqBitmap, {1855, 1860, 1865, 1870, 1875, 1880, 1885}},
+        {2000, rqWave, {2210, 2220, 2230, 2240}},
+        {3110, rqShape, {0}}, {3115, rqShape, {0}}, {3120, rqShape, {0}}, {3125, rqShape, {0}},
+        {3210, rqShape, {0}}, {3220, rqShape, {0}}, {3225, rqShape, {0}},
+        {3230, rqShape, {0}}, {3235, rqShape, {0}},
+        {3310, rqShape, {0}}, {3320, rqShape, {0}}, {3330, rqShape, {0}}, {3340, rqShape, {0}},
+        {3350, rqShape, {0}}, {3360, rqShape, {0}}, {3370, rqShape, {0}},
+        {5400, rqPicture, {5410}},
+        {5400, rqTexture, {5421, 5422, 5423, 5424, 5425, 5426, 5427, 5428, 5429, 5430, 5431,
+                           5432, 5433, 5434, 5435, 5436, 5437, 5438, 5439, 5440, 5441, 5442}},
+        // The sky's ceiling is of type 2, which takes 5510 and never 5520.
+        {5500, rqTexture, {5510}},
+        {5550, rqTexture, {5551, 5552}},
+        {5600, rqTexture, {5610, 5620}},
+        {5700, rqTexture, {5710, 5720, 5730, 5740, 5750, 5760}},
+        {5800, rqTexture, {5821, 5850, 5833, 5840, 5832, 5831}},
+        {5900, rqTexture, {5907, 5925}},
+    };
+    std::vector<TagDataItem> v;
+    for (const TagList& l : lists)
+      for (int nItem : l.Items) v.push_back({l.nListId, l.Request, nItem});
+    return v;
+  }();
+  return items;
+}
+
+void TDataBanker::SetRequestRecorder(std::function<void(const TagDataItem&)> recorder) {
+  Recorder() = std::move(recorder);
+}
+
 TDataBanker::TDataBanker(const std::string& fileName) : m_FileName(fileName) {
-  if (!FileExists(m_FileName)) throw EDataBanker("File di dati non trovato.");
-  const std::string problem = TKXSerializer::CheckFile(m_FileName);
+  std::error_code ec;
+  // A link that leads nowhere is as missing as no file at all.
+  if (!std::filesystem::exists(m_FileName, ec)) throw EDataBanker("File di dati non trovato.");
+  std::string problem = TKXSerializer::CheckFile(m_FileName);
+  if (problem.empty()) problem = TKXSerializer::CheckBlocks(m_FileName);
   if (!problem.empty()) throw EDataBanker(problem);
 }
 
+TDataBanker::~TDataBanker() = default;
+
+TKXChunkList* TDataBanker::KeptList(int nListId) {
+  if (!m_pDecoded) return nullptr;
+  auto it = m_pDecoded->lists.find(nListId);
+  return it == m_pDecoded->lists.end() ? nullptr : it->second.get();
+}
+
+void TDataBanker::ReleaseDecoded() { m_pDecoded.reset(); }
+
 void TDataBanker::CheckArchive() {
-  for (const TagRequiredList& req : RequiredLists()) {
-    bool bIntact = false;
-    std::unique_ptr<TKXChunkList> pList(TKXSerializer::ReadFromFile(m_FileName, req.nListId, &bIntact));
-    if (!pList && req.Request == rqTexture) MissingTextureList(req.nListId);
-    const std::string listText = "archive damaged: list " + std::to_string(req.nListId);
-    if (!pList || !bIntact || (req.Request == rqShape && !ShapeReads(*pList))) throw EDataBanker(listText);
-    for (int nItem : req.Items) {
-      const bool bOk = req.Request == rqTexture  ? TextureDecodes(*pList, nItem)
-                       : req.Request == rqBitmap ? BitmapDecodes(*pList, nItem)
-                                                 : WaveDecodes(*pList, nItem);
-      if (!bOk) throw EDataBanker(listText + " item " + std::to_string(nItem));
+  std::unique_ptr<TDecoded> pDecoded(new TDecoded);
+  size_t nBudget = KX_MAX_DECODED_TOTAL;
+  const std::string tooMuch = " (immagini oltre " + std::to_string(KX_MAX_DECODED_TOTAL >> 20) + " MB in tutto)";
+  for (const TagDataItem& req : RequiredItems()) {
+    const std::string listText = "Archivio danneggiato: lista " + std::to_string(req.nListId);
+    const std::string itemText = listText + " elemento " + std::to_string(req.nItem);
+    std::unique_ptr<TKXChunkList>& pList = pDecoded->lists[req.nListId];
+    if (!pList) {
+      bool bIntact = false;
+      pList.reset(TKXSerializer::ReadFromFile(m_FileName, req.nListId, &bIntact));
+      if (!pList || !bIntact) throw EDataBanker(listText);
+    }
+    const TItemKey key(req.nListId, req.nItem);
+    switch (req.Request) {
+      case rqShape: {
+        bool bFits = true;
+        SoNode* pNode = ReadShape(*pList, nBudget, bFits);
+        if (!pNode) throw EDataBanker(listText);
+        pDecoded->models[req.nListId].pNode = pNode;
+        if (!bFits) throw EDataBanker(listText + tooMuch);
+        break;
+      }
+      case rqTexture: {
+        const TKXChunk* pChunk = nullptr;
+        for (int i = 0; i < pList->GetNumChunks() && !pChunk; ++i) {
+          const TKXChunk* p = pList->GetChunk(i);
+          if (p->GetType() == ctImageRawRgba && p->Common().nUserId == req.nItem) pChunk = p;
+        }
+        const TagKXChunkCommon* r = pChunk ? &pChunk->Common() : nullptr;
+        int nWidth = 0, nHeight = 0, nChannels = 0;
+        if (!r || !r->pData || r->nSize < 1 || !TSgiRgb::ReadSize(r->pData, r->nSize, nWidth, nHeight))
+          throw EDataBanker(itemText);
+        const size_t nBytes = size_t(nWidth) * nHeight * 4;
+        if (nBytes > nBudget) throw EDataBanker(itemText + tooMuch);
+        TDecoded::TPixels& px = pDecoded->textures[key];
+        px.pRgba.reset(TSgiRgb::LoadFromBuffer(r->pData, r->nSize, nWidth, nHeight, nChannels));
+        if (!px.pRgba) throw EDataBanker(itemText);
+        px.nWidth = nWidth;
+        px.nHeight = nHeight;
+        nBudget -= nBytes;
+        break;
+      }
+      case rqBitmap:
+      case rqPicture: {
+        const TKXChunk* pChunk = pList->FindChunk(ctBmp, req.nItem);
+        const size_t nBytes = pChunk ? BmpBytes(pChunk) : 0;
+        if (!nBytes || nBytes > size_t(SGI_MAX_PIXELS) * 4) throw EDataBanker(itemText);
+        if (nBytes > nBudget) throw EDataBanker(itemText + tooMuch);
+        std::unique_ptr<TBitmap> pBmp(DecodeBitmap(pChunk));
+        if (!pBmp || pBmp->Width() < 1 || pBmp->Height() < 1) throw EDataBanker(itemText);
+        // The terrain reads the map's pixels as 32-bit rows: a palettised picture.
+        if (req.Request == rqPicture && pBmp->PixelFormat() != pf32bit)
+          throw EDataBanker(itemText + " (immagine non a colori indicizzati)");
+        nBudget -= nBytes;
+        pDecoded->bitmaps[key] = std::move(pBmp);
+        break;
+      }
+      case rqWave: {
+        const TKXChunk* pChunk = pList->FindChunk(ctWav, req.nItem);
+        int nChannels = 0, nFrequency = 0;
+        std::vector<int16_t> samples;
+        if (!pChunk || !pChunk->Common().pData || pChunk->Common().nSize < 1 ||
+            !DecodeWaveImage(pChunk->Common().pData, size_t(pChunk->Common().nSize), nChannels, nFrequency, samples) ||
+            samples.empty())
+          throw EDataBanker(itemText);
+        break;
+      }
     }
   }
+  m_pDecoded = std::move(pDecoded);
 }
 
 TKXChunkList* TDataBanker::LoadList(int nListId) { return TKXSerializer::ReadFromFile(m_FileName, nListId); }
 
 SoSeparator* TDataBanker::GetShape(int nListId, bool bTurn) {
-  TKXChunkList* pList = LoadList(nListId);
-  if (!pList) return nullptr;
-  if (pList->GetType() != KX_SHAPE_LIST) {
-    delete pList;
-    return nullptr;
+  Record(nListId, rqShape, 0);
+  SoNode* pNode = nullptr;
+  TDecoded::TModel* pKept = nullptr;
+  if (m_pDecoded) {
+    auto it = m_pDecoded->models.find(nListId);
+    if (it != m_pDecoded->models.end()) pKept = &it->second;
+  }
+  if (pKept) {
+    // The first request takes the checked model, later ones a copy of it.
+    pNode = pKept->bGiven ? pKept->pNode->copy() : pKept->pNode;
+    pKept->bGiven = true;
+  } else {
+    std::unique_ptr<TKXChunkList> pList(LoadList(nListId));
+    if (!pList || pList->GetType() != KX_SHAPE_LIST) return nullptr;
+    pNode = pList->BuildScene();
   }
   SoSeparator* pRoot = new SoSeparator;
   KX_ASSERT(pRoot);
@@ -175,14 +281,23 @@ SoSeparator* TDataBanker::GetShape(int nListId, bool bTurn) {
     pXf->rotation.setValue(SbRotation(SbVec3f(1.0f, 0.0f, 0.0f), 1.5707964f));
     pRoot->addChild(pXf);
   }
-  SoNode* pNode = pList->BuildScene();
   KX_ASSERT(pNode);
   pRoot->addChild(pNode);
-  delete pList;
   return pRoot;
 }
 
 SoTexture2* TDataBanker::GetTexture(int nListId, int nUserId) {
+  Record(nListId, rqTexture, nUserId);
+  if (m_pDecoded) {
+    auto it = m_pDecoded->textures.find(TItemKey(nListId, nUserId));
+    if (it != m_pDecoded->textures.end()) {
+      const TDecoded::TPixels& px = it->second;
+      SoTexture2* pTex = new SoTexture2;
+      KX_ASSERT(pTex);
+      pTex->image.setValue(SbVec2s(short(px.nWidth), short(px.nHeight)), 4, px.pRgba.get(), SoSFImage::COPY);
+      return pTex;
+    }
+  }
   TKXChunkList* pList = LoadList(nListId);
   if (!pList) MissingTextureList(nListId);
   SoTexture2* pTex = nullptr;
@@ -217,6 +332,12 @@ SoTexture2* TDataBanker::MakeTexture(const unsigned char* pBuf, int nBufLen) {
 }
 
 TBitmap* TDataBanker::GetBitmap(int nListId, int nId) {
+  Record(nListId, rqBitmap, nId);
+  if (m_pDecoded) {
+    auto it = m_pDecoded->bitmaps.find(TItemKey(nListId, nId));
+    // The pixels are shared until one side changes them.
+    if (it != m_pDecoded->bitmaps.end()) return new TBitmap(*it->second);
+  }
   TKXChunkList* pList = LoadList(nListId);
   KX_ASSERT(pList);
   const TKXChunk* pChunk = pList->FindChunk(ctBmp, nId);
@@ -227,6 +348,11 @@ TBitmap* TDataBanker::GetBitmap(int nListId, int nId) {
 }
 
 TBitmap* TDataBanker::GetPicture(int nListId, int nId) {
+  Record(nListId, rqPicture, nId);
+  if (m_pDecoded) {
+    auto it = m_pDecoded->bitmaps.find(TItemKey(nListId, nId));
+    if (it != m_pDecoded->bitmaps.end()) return new TBitmap(*it->second);
+  }
   TKXChunkList* pList = LoadList(nListId);
   KX_ASSERT(pList);
   const TKXChunk* pBmp = pList->FindChunk(ctBmp, nId);
@@ -237,7 +363,13 @@ TBitmap* TDataBanker::GetPicture(int nListId, int nId) {
 }
 
 unsigned char* TDataBanker::GetWave(int nListId, int nId, int& nSize) {
-  TKXChunkList* pList = LoadList(nListId);
+  Record(nListId, rqWave, nId);
+  std::unique_ptr<TKXChunkList> pRead;
+  TKXChunkList* pList = KeptList(nListId);
+  if (!pList) {
+    pRead.reset(LoadList(nListId));
+    pList = pRead.get();
+  }
   KX_ASSERT(pList);
   nSize = 0;
   const TKXChunk* pChunk = pList->FindChunk(ctWav, nId);
@@ -248,6 +380,5 @@ unsigned char* TDataBanker::GetWave(int nListId, int nId, int& nSize) {
   KX_ASSERT(pWave);
   memcpy(pWave, pChunk->Common().pData, nBufSize);
   nSize = nBufSize;
-  delete pList;
   return pWave;
 }

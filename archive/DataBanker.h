@@ -1,8 +1,12 @@
 #pragma once
-// The one resource store over the data archive. Every request rereads its list
-// from the archive file and hands back an object the caller owns.
+// The one resource store over the data archive. Every request hands back an
+// object the caller owns; what the start-up check decoded is handed out from
+// what it kept, anything else is read from the archive file again.
 #include <exception>
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 class SoSeparator;
 class SoTexture2;
@@ -19,18 +23,51 @@ class EDataBanker : public std::exception {
   std::string m_Message;
 };
 
+// The kinds of request the program makes of the data banker.
+enum TDataRequest { rqShape, rqTexture, rqBitmap, rqPicture, rqWave };
+
+// One request: a list and an item of it (chunk id, or user id for textures;
+// 0 for the model of a shape list).
+struct TagDataItem {
+  int nListId;
+  TDataRequest Request;
+  int nItem;
+  bool operator<(const TagDataItem& o) const {
+    return nListId != o.nListId ? nListId < o.nListId : Request != o.Request ? Request < o.Request : nItem < o.nItem;
+  }
+  bool operator==(const TagDataItem& o) const {
+    return nListId == o.nListId && Request == o.Request && nItem == o.nItem;
+  }
+};
+
+// Most bytes of decoded pixels all the pictures, textures and model images
+// the check decodes may take together; the shipped archive needs under 10 MB.
+const size_t KX_MAX_DECODED_TOTAL = size_t(256) << 20;
+
 class TDataBanker {
  public:
   // Keeps the archive's full path; throws EDataBanker("File di dati non trovato.")
-  // when the file does not exist, and EDataBanker naming the file and what is
-  // wrong with it when it cannot be read or is not an archive.
+  // when nothing is there, and EDataBanker naming the file and what is wrong
+  // with it when it is not a regular file, cannot be read, is not an archive,
+  // is cut short or has blocks that overlap.
   explicit TDataBanker(const std::string& fileName);
+  ~TDataBanker();
+  TDataBanker(const TDataBanker&) = delete;
+  TDataBanker& operator=(const TDataBanker&) = delete;
 
-  // Reads every list the program asks for and decodes every item it takes
-  // from them; throws EDataBanker naming the first that is absent or damaged
-  // ("archive damaged: list 5700 item 5710"). A missing texture list ends the
-  // process with the texture request's own message.
+  // Every item the program requests while it starts, in the order requested.
+  static const std::vector<TagDataItem>& RequiredItems();
+  // Called with every request made of any data banker (none when empty).
+  static void SetRequestRecorder(std::function<void(const TagDataItem&)> recorder);
+
+  // Reads every list of RequiredItems() and decodes every item the way its
+  // user takes it, keeping the results for the requests; throws EDataBanker
+  // naming the first that is absent or damaged ("Archivio danneggiato: lista
+  // 5700 elemento 5710"), or that the pictures decode to more than
+  // KX_MAX_DECODED_TOTAL bytes in all.
   void CheckArchive();
+  // Lets go of whatever the check kept that no request has taken.
+  void ReleaseDecoded();
 
   const std::string& FileName() const { return m_FileName; }
 
@@ -55,7 +92,11 @@ class TDataBanker {
   unsigned char* GetWave(int nListId, int nId, int& nSize);
 
  private:
+  struct TDecoded;
+  TKXChunkList* KeptList(int nListId);
+
   std::string m_FileName;
+  std::unique_ptr<TDecoded> m_pDecoded;
 };
 
 extern TDataBanker* g_pDataBanker;

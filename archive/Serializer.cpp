@@ -7,7 +7,10 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <fcntl.h>
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "archive/ChunkList.h"
@@ -30,11 +33,32 @@ struct TFileCloser {
   ~TFileCloser() { if (fp) fclose(fp); }
 };
 
+// The file opened for reading when it is a regular file, with its size; null
+// otherwise (errno tells why, pKind what it is when it is not a regular file).
+// Opened without blocking: a FIFO would wait for a writer that never comes.
+FILE* OpenRegular(const std::string& fileName, long long& nSize, const char** pKind = nullptr) {
+  if (pKind) *pKind = nullptr;
+  const int fd = open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (pKind) *pKind = S_ISDIR(st.st_mode) ? "cartella" : S_ISFIFO(st.st_mode) ? "FIFO" : "non è un file regolare";
+    close(fd);
+    errno = EINVAL;
+    return nullptr;
+  }
+  nSize = st.st_size;
+  FILE* fp = fdopen(fd, "rb");
+  if (!fp) close(fd);
+  return fp;
+}
+
 }  // namespace
 
 TKXChunkList* TKXSerializer::ReadFromFile(const std::string& fileName, int nListId, bool* pIntact) {
   if (pIntact) *pIntact = false;
-  FILE* fp = fopen(fileName.c_str(), "rb");
+  long long nStatSize = 0;
+  FILE* fp = OpenRegular(fileName, nStatSize);
   if (!fp) return nullptr;
   TFileCloser closer{fp};
 
@@ -84,7 +108,10 @@ TKXChunkList* TKXSerializer::ReadFromFile(const std::string& fileName, int nList
 }
 
 std::string TKXSerializer::CheckFile(const std::string& fileName) {
-  FILE* fp = fopen(fileName.c_str(), "rb");
+  long long nSize = 0;
+  const char* pKind = nullptr;
+  FILE* fp = OpenRegular(fileName, nSize, &pKind);
+  if (!fp && pKind) return "File di dati non valido (" + std::string(pKind) + "): " + fileName;
   if (!fp) return "File di dati illeggibile: " + fileName + " (" + strerror(errno) + ")";
   TFileCloser closer{fp};
   std::vector<uint8_t> header(KX_ARCHIVE_HEADER_SIZE + 1, 0);
@@ -103,6 +130,47 @@ std::string TKXSerializer::CheckFile(const std::string& fileName) {
     return "File di dati danneggiato (indice di " + std::to_string(nItems) + " voci): " + fileName;
   if (nRead < size_t(KX_ARCHIVE_DIR_OFFSET) + size_t(nItems) * KX_ARCHIVE_ENTRY_SIZE)
     return "File di dati troncato (intestazione incompleta): " + fileName;
+  return "";
+}
+
+std::string TKXSerializer::CheckBlocks(const std::string& fileName) {
+  long long nFileSize = 0;
+  FILE* fp = OpenRegular(fileName, nFileSize);
+  if (!fp) return "File di dati illeggibile: " + fileName + " (" + strerror(errno) + ")";
+  TFileCloser closer{fp};
+  std::vector<uint8_t> header(KX_ARCHIVE_HEADER_SIZE, 0);
+  const size_t nRead = fread(header.data(), 1, KX_ARCHIVE_HEADER_SIZE, fp);
+  const int nItems = nRead >= size_t(KX_ARCHIVE_DIR_OFFSET) ? GetInt(&header[320]) : 0;
+  if (nItems <= 0 || nItems > KX_ARCHIVE_MAX_ITEMS) return "";
+  struct TBlock {
+    int64_t nStart, nEnd;
+    int nListId;
+  };
+  std::vector<TBlock> blocks;
+  for (int i = 0; i < nItems; ++i) {
+    const uint8_t* p = &header[KX_ARCHIVE_DIR_OFFSET + size_t(i) * KX_ARCHIVE_ENTRY_SIZE];
+    blocks.push_back({GetInt(p + 272), int64_t(GetInt(p + 272)) + GetInt(p + 264), GetInt(p + 256)});
+  }
+  const int64_t nDirEnd = KX_ARCHIVE_DIR_OFFSET + int64_t(nItems) * KX_ARCHIVE_ENTRY_SIZE;
+  const std::string damaged = "Archivio danneggiato: lista ";
+  for (const TBlock& b : blocks) {
+    if (b.nEnd - b.nStart < KX_LIST_HEADER_SIZE)
+      return damaged + std::to_string(b.nListId) + " (blocco di " + std::to_string(b.nEnd - b.nStart) + " byte)";
+    if (b.nStart < nDirEnd) return damaged + std::to_string(b.nListId) + " (blocco dentro l'intestazione)";
+  }
+  // In file order; of two blocks at one offset the earlier entry comes first.
+  std::stable_sort(blocks.begin(), blocks.end(), [](const TBlock& a, const TBlock& b) { return a.nStart < b.nStart; });
+  for (size_t i = 1; i < blocks.size(); ++i)
+    if (blocks[i].nStart < blocks[i - 1].nEnd)
+      return damaged + std::to_string(blocks[i].nListId) + " (blocco sovrapposto a quello della lista " +
+             std::to_string(blocks[i - 1].nListId) + ")";
+  for (const TBlock& b : blocks) {
+    if (b.nEnd <= nFileSize) continue;
+    // The end of a file cut short lies inside a block or where one starts;
+    // a block that starts further on was placed there.
+    if (b.nStart > nFileSize) return damaged + std::to_string(b.nListId) + " (blocco oltre la fine del file)";
+    return "File di dati troncato (lista " + std::to_string(b.nListId) + " incompleta): " + fileName;
+  }
   return "";
 }
 

@@ -22,7 +22,14 @@ class TKXSerializer {
   // What keeps the file from being an archive, for the user ("" when nothing
   // does): unreadable, empty, without the signature, or with a header that ends
   // before its directory does.
+  // A folder, a FIFO or anything else that is not a regular file is named as
+  // such, and is never read from.
   static std::string CheckFile(const std::string& fileName);
+  // What is wrong with the blocks of a file that passed CheckFile ("" when
+  // nothing is): a block smaller than a list header, reaching into the
+  // directory, overlapping another block, starting past the end of the file
+  // (each naming its list), or cut short by the end of the file.
+  static std::string CheckBlocks(const std::string& fileName);
   // Writes an archive holding these lists, their blocks in this order after
   // the header; the directory id of each list is its header's nId. False when
   // there are too many lists or the file cannot be written.

@@ -229,6 +229,14 @@ uint8_t* TSgiRgb::LoadFromBuffer(const uint8_t* pBuf, int nBufLen, int& nWidth, 
   return pResult;
 }
 
+bool TSgiRgb::ReadSize(const uint8_t* pBuf, int nBufLen, int& nWidth, int& nHeight) {
+  nWidth = nHeight = 0;
+  if (!pBuf || nBufLen < 12 || (pBuf[0] << 8 | pBuf[1]) != SGI_MAGIC) return false;
+  nWidth = pBuf[6] << 8 | pBuf[7];
+  nHeight = pBuf[8] << 8 | pBuf[9];
+  return true;
+}
+
 std::vector<uint8_t> TSgiRgb::Encode(const uint8_t* pPixels, int nWidth, int nHeight, int nChannels, bool bRle) {
   std::vector<uint8_t> out(SGI_HEADER_SIZE, 0);
   PutBE16(out, 0, SGI_MAGIC);

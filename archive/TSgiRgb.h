@@ -28,6 +28,9 @@ class TSgiRgb {
   // RGBA pixels (release with delete[]), or null when the file is not one the
   // decoder reads or any offset, length or run reaches outside the data.
   static uint8_t* LoadFromBuffer(const uint8_t* pBuf, int nBufLen, int& nWidth, int& nHeight, int& nChannels);
+  // The size the header states, read without decoding; false when the
+  // buffer is too short or the magic is not the format's.
+  static bool ReadSize(const uint8_t* pBuf, int nBufLen, int& nWidth, int& nHeight);
 
   // Null when the header or the row tables do not fit the data.
   static TSgiImage* ImageOpen(const uint8_t* pBuf, int nBufLen);

@@ -269,6 +269,8 @@ void TSceneManager::Initialize() {
   m_pRunway->SwitchSFL(high);
   m_pRunway->SwitchRunwayLights(high);
   m_pRunway->SwitchCalvert(high);
+  // Everything is built: what the archive check kept is no longer asked for.
+  g_pDataBanker->ReleaseDecoded();
 
   // 33. The timer: the integer part of 1000 / 120 ms.
   m_Timer.SetInterval(int((1.0 / m_nFps) * 1000));

@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 #include <Inventor/SoDB.h>
+#include <Inventor/SoOutput.h>
+#include <Inventor/actions/SoWriteAction.h>
 #include <Inventor/nodes/SoSeparator.h>
 #include <Inventor/nodes/SoTexture2.h>
 #include <Inventor/nodes/SoTransform.h>
@@ -67,14 +73,27 @@ class DataBankerTest : public ::testing::Test {
 
 }  // namespace
 
-TEST(DataBankerArchive, MissingArchiveRaisesTheDataFileError) {
+TEST(DataBankerArchive, AnArchivePathWithoutAFileIsNamedForWhatIsThere) {
   TTempDir dir;
-  for (const std::string& path : {dir.Path() + "/data/crv44.bin", dir.Path()}) {
+  const std::string fifo = dir.Path() + "/fifo.bin";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string dangling = dir.Path() + "/link.bin";
+  std::filesystem::create_symlink(dir.Path() + "/gone.bin", dangling);
+  const struct {
+    std::string path, expected;
+  } cases[] = {
+      {dir.Path() + "/data/crv44.bin", "File di dati non trovato."},
+      {dangling, "File di dati non trovato."},
+      {dir.Path(), "File di dati non valido (cartella): " + dir.Path()},
+      // Never opened for a blocking read: no writer would ever come.
+      {fifo, "File di dati non valido (FIFO): " + fifo},
+  };
+  for (const auto& c : cases) {
     try {
-      TDataBanker banker(path);
-      ADD_FAILURE() << "no exception for " << path;
+      TDataBanker banker(c.path);
+      ADD_FAILURE() << "no exception for " << c.path;
     } catch (const std::exception& e) {
-      EXPECT_STREQ(e.what(), "File di dati non trovato.");
+      EXPECT_EQ(std::string(e.what()), c.expected);
       EXPECT_NE(dynamic_cast<const EDataBanker*>(&e), nullptr);
     }
   }
@@ -201,4 +220,102 @@ TEST_F(DataBankerTest, OfTwoMatchingChunksTheFirstIsHandedOut) {
   ASSERT_TRUE(pWave);
   ASSERT_EQ(nSize, int(m_Wave.size())) << "wave";
   EXPECT_EQ(0, memcmp(pWave.get(), m_Wave.data(), nSize)) << "wave";
+}
+
+namespace {
+// The scene text a model writes, to compare two models.
+std::string Written(SoNode* pNode) {
+  SoOutput out;
+  out.setBuffer(malloc(1024), 1024, realloc);
+  SoWriteAction write(&out);
+  write.apply(pNode);
+  void* pBuf = nullptr;
+  size_t nSize = 0;
+  out.getBuffer(pBuf, nSize);
+  std::string text(static_cast<const char*>(pBuf), nSize);
+  free(pBuf);
+  return text;
+}
+
+std::string TexturePixels(SoTexture2* pTex) {
+  SbVec2s size;
+  int nComponents = 0;
+  const unsigned char* p = pTex->image.getValue(size, nComponents);
+  return std::to_string(size[0]) + "x" + std::to_string(size[1]) + "x" + std::to_string(nComponents) + ":" +
+         std::string(reinterpret_cast<const char*>(p), size_t(size[0]) * size[1] * nComponents);
+}
+}  // namespace
+
+// What the check decoded is handed out without the file: the same results as
+// a data banker that reads every request from the file.
+TEST(DataBankerCheck, RequestsAfterTheCheckNeedNoFileAndGiveWhatTheFileGives) {
+  InitCoinSystem();
+  TTempDir dir;
+  const std::string kept = dir.Path() + "/kept.bin", read = dir.Path() + "/read.bin";
+  std::filesystem::copy_file(BuiltDataDir() + "/crv44.bin", kept);
+  std::filesystem::copy_file(BuiltDataDir() + "/crv44.bin", read);
+  TDataBanker checked(kept), plain(read);
+  checked.CheckArchive();
+  WriteFileBytes(kept, TBytes(100, 0));
+
+  for (const TagDataItem& item : TDataBanker::RequiredItems()) {
+    SCOPED_TRACE(std::to_string(item.nListId) + " " + std::to_string(item.nItem));
+    switch (item.Request) {
+      case rqShape: {
+        // Asked twice, as the wind farm asks for its models: two models alike.
+        SoSeparator* pFirst = checked.GetShape(item.nListId, true);
+        SoSeparator* pSecond = checked.GetShape(item.nListId, true);
+        SoSeparator* pRead = plain.GetShape(item.nListId, true);
+        ASSERT_TRUE(pFirst && pSecond && pRead);
+        pFirst->ref();
+        pSecond->ref();
+        pRead->ref();
+        EXPECT_NE(pFirst->getChild(1), pSecond->getChild(1));
+        const std::string text = Written(pRead);
+        EXPECT_EQ(Written(pFirst), text);
+        EXPECT_EQ(Written(pSecond), text);
+        pFirst->unref();
+        pSecond->unref();
+        pRead->unref();
+        break;
+      }
+      case rqTexture: {
+        SoTexture2* pKept = checked.GetTexture(item.nListId, item.nItem);
+        SoTexture2* pRead = plain.GetTexture(item.nListId, item.nItem);
+        ASSERT_TRUE(pKept && pRead);
+        pKept->ref();
+        pRead->ref();
+        EXPECT_EQ(TexturePixels(pKept), TexturePixels(pRead));
+        pKept->unref();
+        pRead->unref();
+        break;
+      }
+      case rqBitmap:
+      case rqPicture: {
+        auto get = item.Request == rqBitmap ? &TDataBanker::GetBitmap : &TDataBanker::GetPicture;
+        std::unique_ptr<TBitmap> pKept((checked.*get)(item.nListId, item.nItem));
+        std::unique_ptr<TBitmap> pRead((plain.*get)(item.nListId, item.nItem));
+        ASSERT_TRUE(pKept && pRead);
+        EXPECT_EQ(pKept->PixelFormat(), pRead->PixelFormat());
+        ASSERT_EQ(pKept->Width(), pRead->Width());
+        ASSERT_EQ(pKept->Height(), pRead->Height());
+        int nDiffering = 0;
+        for (int y = 0; y < pRead->Height(); ++y)
+          for (int x = 0; x < pRead->Width(); ++x) nDiffering += pKept->Pixel(x, y) != pRead->Pixel(x, y);
+        EXPECT_EQ(nDiffering, 0);
+        break;
+      }
+      case rqWave: {
+        int nKept = 0, nRead = 0;
+        std::unique_ptr<unsigned char[]> pKept(checked.GetWave(item.nListId, item.nItem, nKept));
+        std::unique_ptr<unsigned char[]> pRead(plain.GetWave(item.nListId, item.nItem, nRead));
+        ASSERT_EQ(nKept, nRead);
+        EXPECT_EQ(0, memcmp(pKept.get(), pRead.get(), size_t(nRead)));
+        break;
+      }
+    }
+  }
+  // Let go of, a request reads the file again: now one that is no archive.
+  checked.ReleaseDecoded();
+  EXPECT_EQ(checked.GetShape(3310, true), nullptr);
 }

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "ArchiveFixtures.h"
 #include "archive/Serializer.h"
@@ -192,4 +194,75 @@ TEST(Serializer, FileCheckSaysWhatKeepsAFileFromBeingAnArchive) {
   }
   EXPECT_EQ(TKXSerializer::CheckFile(dir.Path() + "/none.bin"),
             "File di dati illeggibile: " + dir.Path() + "/none.bin (No such file or directory)");
+}
+
+TEST(Serializer, BlockCheckNamesOverlapsStraysAndCuts) {
+  TTempDir dir;
+  const TBytes good = ReadFileBytes(TwoListArchive(dir));
+  const std::string path = dir.Path() + "/blocks.bin";
+  // Entry 0 is list 3110, entry 1 list 2000, their blocks in that order.
+  const size_t e0 = 324, e1 = 324 + 276;
+  struct TCase {
+    const char* pWhat;
+    void (*Spoil)(TBytes&);
+    std::string expected;  // "" for sound blocks
+  } cases[] = {
+      {"sound", [](TBytes&) {}, ""},
+      {"blocks in the other order", [](TBytes& f) {
+         const int nSize0 = GetLE32(f, 324 + 264), nSize1 = GetLE32(f, 324 + 276 + 264);
+         TBytes b0(f.begin() + 65536, f.begin() + 65536 + nSize0), b1(f.begin() + 65536 + nSize0, f.end());
+         std::copy(b1.begin(), b1.end(), f.begin() + 65536);
+         std::copy(b0.begin(), b0.end(), f.begin() + 65536 + nSize1);
+         PutLE32(f, 324 + 276 + 272, 65536);
+         PutLE32(f, 324 + 272, 65536 + nSize1);
+       }, ""},
+      {"both entries on one block", [](TBytes& f) { PutLE32(f, e1 + 272, GetLE32(f, e0 + 272)); },
+       "Archivio danneggiato: lista 2000 (blocco sovrapposto a quello della lista 3110)"},
+      {"first block one byte into the second", [](TBytes& f) { PutLE32(f, e0 + 264, GetLE32(f, e0 + 264) + 1); },
+       "Archivio danneggiato: lista 2000 (blocco sovrapposto a quello della lista 3110)"},
+      {"a block smaller than a list header", [](TBytes& f) { PutLE32(f, e1 + 264, 511); },
+       "Archivio danneggiato: lista 2000 (blocco di 511 byte)"},
+      {"a block over the directory", [](TBytes& f) { PutLE32(f, e1 + 272, 324 + 2 * 276 - 1); },
+       "Archivio danneggiato: lista 2000 (blocco dentro l'intestazione)"},
+      {"a block in the header after the directory", [](TBytes& f) {
+         const int nSize = GetLE32(f, 324 + 276 + 264);
+         std::copy(f.begin() + GetLE32(f, 324 + 276 + 272), f.begin() + GetLE32(f, 324 + 276 + 272) + nSize,
+                   f.begin() + 1000);
+         PutLE32(f, 324 + 276 + 272, 1000);
+       }, ""},
+      {"a block starting past the end", [](TBytes& f) { PutLE32(f, e1 + 272, int32_t(f.size()) + 1); },
+       "Archivio danneggiato: lista 2000 (blocco oltre la fine del file)"},
+      {"cut right after the header", [](TBytes& f) { f.resize(65536); }, "File di dati troncato (lista 3110 incompleta): "},
+      {"cut one byte short", [](TBytes& f) { f.pop_back(); }, "File di dati troncato (lista 2000 incompleta): "},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.pWhat);
+    TBytes file = good;
+    c.Spoil(file);
+    WriteFileBytes(path, file);
+    ASSERT_EQ(TKXSerializer::CheckFile(path), "");
+    const bool bCut = c.expected.rfind("File", 0) == 0;
+    EXPECT_EQ(TKXSerializer::CheckBlocks(path), bCut ? c.expected + path : c.expected);
+  }
+}
+
+TEST(Serializer, AnArchiveOfAsManyListsAsTheHeaderHoldsPassesTheChecks) {
+  TTempDir dir;
+  std::vector<std::unique_ptr<TKXChunkList>> lists;
+  std::vector<const TKXChunkList*> ptrs;
+  for (int i = 0; i < KX_ARCHIVE_MAX_ITEMS; ++i) {
+    lists.emplace_back(new TKXChunkList);
+    lists.back()->SetHeader("l", 1000 + i, 0, 0);
+    ptrs.push_back(lists.back().get());
+  }
+  const std::string path = WriteArchive(dir.Path(), ptrs);
+  EXPECT_EQ(TKXSerializer::CheckFile(path), "");
+  EXPECT_EQ(TKXSerializer::CheckBlocks(path), "");
+  auto pLast = Read(path, 1000 + KX_ARCHIVE_MAX_ITEMS - 1);
+  EXPECT_TRUE(pLast);
+  // One entry more than the header holds: refused by count.
+  TBytes file = ReadFileBytes(path);
+  PutLE32(file, 320, KX_ARCHIVE_MAX_ITEMS + 1);
+  WriteFileBytes(path, file);
+  EXPECT_EQ(TKXSerializer::CheckFile(path), "File di dati danneggiato (indice di 237 voci): " + path);
 }

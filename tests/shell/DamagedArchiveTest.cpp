@@ -3,9 +3,11 @@
 // an abort or another signal.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,12 +16,14 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "StartedSimulator.h"
 #include "TestSupport.h"
 #include "archive/ChunkList.h"
+#include "archive/DataBanker.h"
 #include "archive/Serializer.h"
 #include "archive/TSgiRgb.h"
 #include "shell/TSceneManager.h"
@@ -134,6 +138,44 @@ TBytes SgiHeader(uint16_t w, uint16_t h, uint16_t z, bool bRle, size_t nSize) {
   return b;
 }
 
+// A 24-bit BMP of w x h grey pixels: a picture without a palette or alpha.
+TBytes Bmp24(int w, int h) {
+  const int nRow = (w * 3 + 3) & ~3;
+  TBytes b(54 + size_t(nRow) * h, 0x80);
+  b[0] = 'B';
+  b[1] = 'M';
+  PutLE32(b, 2, int32_t(b.size()));
+  PutLE32(b, 6, 0);
+  PutLE32(b, 10, 54);
+  PutLE32(b, 14, 40);
+  PutLE32(b, 18, w);
+  PutLE32(b, 22, h);
+  b[26] = 1;
+  b[27] = 0;
+  b[28] = 24;
+  b[29] = 0;
+  for (int at : {30, 34, 38, 42, 46, 50}) PutLE32(b, at, 0);
+  return b;
+}
+
+// A run-length SGI image of n x n grey pixels whose rows all point at one
+// packed row: a few kilobytes that decode to n * n * 4 bytes.
+TBytes SgiOfOneRun(int n) {
+  TBytes sgi = SgiHeader(uint16_t(n), uint16_t(n), 1, true, 512 + 8 * size_t(n));
+  const uint32_t nRowAt = uint32_t(sgi.size());
+  for (int left = n; left > 0; left -= 127) {
+    sgi.push_back(uint8_t(std::min(left, 127)));
+    sgi.push_back(0x55);
+  }
+  sgi.push_back(0);
+  const uint32_t nRowSize = uint32_t(sgi.size()) - nRowAt;
+  for (int y = 0; y < n; ++y) {
+    PutBE(sgi, 512 + 4 * size_t(y), nRowAt, 4);
+    PutBE(sgi, 512 + 4 * size_t(n + y), nRowSize, 4);
+  }
+  return sgi;
+}
+
 struct TagDamage {
   const char* pName;
   std::function<void(TArchiveCopy&)> Lists;  // damage done to the lists before writing
@@ -141,10 +183,17 @@ struct TagDamage {
   std::string Expected;                      // the box text must hold this
 };
 
+// A program folder holding the flight model, for an archive still to be placed.
+void PrepareFolder(const TTempDir& dir) {
+  std::filesystem::create_directories(dir.Path() + "/data");
+  std::filesystem::copy(BuiltDataDir() + "/jsbsim", dir.Path() + "/data/jsbsim", std::filesystem::copy_options::recursive);
+}
+
 std::string RunChild(const std::string& folder, int& status) {
   const std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
   const std::string out = folder + "/output.txt";
-  const std::string command = std::string(kFolderVariable) + "='" + folder + "' '" + exe +
+  // A child still running after a minute is killed: a hang fails the case.
+  const std::string command = std::string(kFolderVariable) + "='" + folder + "' timeout -s KILL 60 '" + exe +
                               "' --gtest_also_run_disabled_tests --gtest_filter=DamagedArchive.DISABLED_StartFromFolder > '" +
                               out + "' 2>&1";
   status = std::system(command.c_str());
@@ -179,19 +228,37 @@ TEST(DamagedArchive, EveryDamageIsNamedInABoxAndEndsWithCodeOne) {
       {"huge nItems", nullptr, [](TBytes& f) { PutLE32(f, 320, 0x7FFFFFFF); },
        "File di dati danneggiato (indice di 2147483647 voci): "},
       {"directory entry past the end", nullptr,
-       [](TBytes& f) { PutLE32(f, EntryOf(f, 5700) + 272, int32_t(f.size()) + 1000); }, "archive damaged: list 5700"},
+       [](TBytes& f) { PutLE32(f, EntryOf(f, 5700) + 272, int32_t(f.size()) + 1000); },
+       "Archivio danneggiato: lista 5700 (blocco oltre la fine del file)"},
       {"block size past the end", nullptr, [](TBytes& f) { PutLE32(f, EntryOf(f, 1400) + 264, 0x7FFFFFF0); },
-       "archive damaged: list 1400"},
+       "(blocco sovrapposto a quello della lista 1400)"},
+      {"block one byte into the next",
+       nullptr,
+       [](TBytes& f) { PutLE32(f, EntryOf(f, 1300) + 264, GetLE32(f, EntryOf(f, 1300) + 264) + 1); },
+       "(blocco sovrapposto a quello della lista 1300)"},
+      {"entry of the body pointing at an aileron's block",
+       nullptr,
+       [](TBytes& f) {
+         PutLE32(f, EntryOf(f, 3310) + 264, GetLE32(f, EntryOf(f, 3320) + 264));
+         PutLE32(f, EntryOf(f, 3310) + 272, GetLE32(f, EntryOf(f, 3320) + 272));
+       },
+       "Archivio danneggiato: lista 3320 (blocco sovrapposto a quello della lista 3310)"},
+      {"block reaching into the directory", nullptr, [](TBytes& f) { PutLE32(f, EntryOf(f, 1600) + 272, 2000); },
+       "Archivio danneggiato: lista 1600 (blocco dentro l'intestazione)"},
+      {"file cut right after its header", nullptr, [](TBytes& f) { f.resize(KX_ARCHIVE_HEADER_SIZE); },
+       "File di dati troncato (lista "},
+      {"file cut inside the last block", nullptr, [](TBytes& f) { f.resize(f.size() - 100); },
+       "File di dati troncato (lista "},
       {"huge nChunks", nullptr,
        [](TBytes& f) { PutLE32(f, size_t(GetLE32(f, EntryOf(f, 1100) + 272)) + 332, 0x7FFFFFFF); },
-       "archive damaged: list 1100"},
+       "Archivio danneggiato: lista 1100"},
       {"huge nSize",
        nullptr,
        [](TBytes& f) {
          // The first chunk's record starts after the list header and the chunk header.
          PutLE32(f, size_t(GetLE32(f, EntryOf(f, 2000) + 272)) + 512 + 256, 0x7FFFFFF0);
        },
-       "archive damaged: list 2000"},
+       "Archivio danneggiato: lista 2000"},
       {"SGI row table outside the file",
        [](TArchiveCopy& a) {
          TBytes sgi = SgiHeader(2, 2, 1, true, 600);
@@ -201,24 +268,24 @@ TEST(DamagedArchive, EveryDamageIsNamedInABoxAndEndsWithCodeOne) {
          }
          SetPayload(a.Item(5700, ctImageRawRgba, 5710), sgi);
        },
-       nullptr, "archive damaged: list 5700 item 5710"},
+       nullptr, "Archivio danneggiato: lista 5700 elemento 5710"},
       {"SGI of 65535 x 65535 in 600 bytes",
        [](TArchiveCopy& a) { SetPayload(a.Item(5700, ctImageRawRgba, 5720), SgiHeader(65535, 65535, 4, false, 600)); },
-       nullptr, "archive damaged: list 5700 item 5720"},
+       nullptr, "Archivio danneggiato: lista 5700 elemento 5720"},
       {"SGI wider than 32767",
        [](TArchiveCopy& a) {
          SetPayload(a.Item(5600, ctImageRawRgba, 5610), SgiHeader(40000, 1, 1, false, 512 + 40000));
        },
-       nullptr, "archive damaged: list 5600 item 5610"},
+       nullptr, "Archivio danneggiato: lista 5600 elemento 5610"},
       {"BMP that is not one", [](TArchiveCopy& a) { SetPayload(a.Item(1100, ctBmp, 1110), Text("BM not a bitmap")); },
-       nullptr, "archive damaged: list 1100 item 1110"},
+       nullptr, "Archivio danneggiato: lista 1100 elemento 1110"},
       {"WAV with a bad header",
        [](TArchiveCopy& a) {
          TKXChunk* p = a.Item(2000, ctWav, 2210);
          ASSERT_TRUE(p);
          memcpy(p->Common().pData, "RIFX", 4);
        },
-       nullptr, "archive damaged: list 2000 item 2210"},
+       nullptr, "Archivio danneggiato: lista 2000 elemento 2210"},
       {"WAV with zero channels",
        [](TArchiveCopy& a) {
          TKXChunk* p = a.Item(2000, ctWav, 2220);
@@ -227,39 +294,52 @@ TEST(DamagedArchive, EveryDamageIsNamedInABoxAndEndsWithCodeOne) {
          ASSERT_TRUE(pFmt);
          pFmt[10] = pFmt[11] = 0;
        },
-       nullptr, "archive damaged: list 2000 item 2220"},
+       nullptr, "Archivio danneggiato: lista 2000 elemento 2220"},
       {"scene text nested 200,000 deep",
        [](TArchiveCopy& a) {
          std::string text = "#Inventor V2.1 ascii\n";
          for (int i = 0; i < 200000; ++i) text += "Separator {\n";
          SetSceneText(a, 3370, text);
        },
-       nullptr, "archive damaged: list 3370"},
+       nullptr, "Archivio danneggiato: lista 3370"},
       {"scene text that does not read",
        [](TArchiveCopy& a) { SetSceneText(a, 3310, "#Inventor V2.1 ascii\nSeparator { Cube { width } "); },
-       nullptr, "archive damaged: list 3310"},
+       nullptr, "Archivio danneggiato: lista 3310"},
       {"empty bitmap list",
        [](TArchiveCopy& a) {
          TKXChunkList* pEmpty = new TKXChunkList;
          pEmpty->SetHeader("empty", 1200, 0, 0);
          a.Replace(1200, pEmpty);
        },
-       nullptr, "archive damaged: list 1200 item 1210"},
+       nullptr, "Archivio danneggiato: lista 1200 elemento 1210"},
       {"missing bitmap item", [](TArchiveCopy& a) { a.Item(1700, ctBmp, 1730)->Common().nId = 1799; }, nullptr,
-       "archive damaged: list 1700 item 1730"},
+       "Archivio danneggiato: lista 1700 elemento 1730"},
       {"missing texture item", [](TArchiveCopy& a) { a.Item(5800, ctImageRawRgba, 5840)->Common().nUserId = 5899; },
-       nullptr, "archive damaged: list 5800 item 5840"},
-      {"missing sound list", [](TArchiveCopy& a) { a.Remove(2000); }, nullptr, "archive damaged: list 2000"},
-      {"missing model list", [](TArchiveCopy& a) { a.Remove(3235); }, nullptr, "archive damaged: list 3235"},
-      {"missing texture list", [](TArchiveCopy& a) { a.Remove(5500); }, nullptr,
-       "[TDataBanker::GetTexture] Error: ListId: 5500"},
+       nullptr, "Archivio danneggiato: lista 5800 elemento 5840"},
+      {"missing sound list", [](TArchiveCopy& a) { a.Remove(2000); }, nullptr, "Archivio danneggiato: lista 2000"},
+      {"missing model list", [](TArchiveCopy& a) { a.Remove(3235); }, nullptr, "Archivio danneggiato: lista 3235"},
+      {"missing texture list", [](TArchiveCopy& a) { a.Remove(5500); }, nullptr, "Archivio danneggiato: lista 5500"},
+      {"terrain map of 24 bits a pixel",
+       [](TArchiveCopy& a) { SetPayload(a.Item(5400, ctBmp, 5410), Bmp24(64, 64)); },
+       nullptr, "Archivio danneggiato: lista 5400 elemento 5410"},
+      {"ground textures of 4096 x 4096 whose rows share one run",
+       [](TArchiveCopy& a) {
+         const TBytes sgi = SgiOfOneRun(4096);
+         for (int nUserId = 5421; nUserId <= 5442; ++nUserId) SetPayload(a.Item(5400, ctImageRawRgba, nUserId), sgi);
+       },
+       nullptr, "MB in tutto)"},
+      {"last scene text damaged, the first sound",
+       [](TArchiveCopy& a) {
+         TKXChunk* pLast = CreateChunk(ctVrmlShape);
+         SetPayload(pLast, Text("#Inventor V2.1 ascii\nSeparator { Cube { width } "));
+         a.List(3340)->AddChunk(pLast);
+       },
+       nullptr, "Archivio danneggiato: lista 3340"},
   };
 
   for (const TagDamage& c : cases) {
     TTempDir dir;
-    std::filesystem::create_directories(dir.Path() + "/data");
-    std::filesystem::copy(BuiltDataDir() + "/jsbsim", dir.Path() + "/data/jsbsim",
-                          std::filesystem::copy_options::recursive);
+    PrepareFolder(dir);
     TArchiveCopy archive;
     if (c.Lists) c.Lists(archive);
     TBytes bytes = archive.Bytes(dir.Path());
@@ -290,4 +370,96 @@ TEST(DamagedArchive, AFileThatCannotBeReadIsNamed) {
   EXPECT_EQ(WEXITSTATUS(status), 1) << output;
   EXPECT_NE(output.find("File di dati illeggibile: " + dir.Path() + "/data/crv44.bin (Permission denied)"), std::string::npos)
       << output;
+}
+
+TEST(DamagedArchive, AnArchivePathThatIsNoFileIsNamedForWhatItIs) {
+  struct {
+    const char* pName;
+    std::function<void(const std::string&)> Make;
+    std::string Expected;  // followed by the path
+  } cases[] = {
+      {"folder", [](const std::string& p) { std::filesystem::create_directory(p); }, "File di dati non valido (cartella): "},
+      // Opened for reading, a FIFO would wait for a writer that never comes.
+      {"FIFO", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }, "File di dati non valido (FIFO): "},
+  };
+  for (const auto& c : cases) {
+    TTempDir dir;
+    PrepareFolder(dir);
+    const std::string path = dir.Path() + "/data/crv44.bin";
+    c.Make(path);
+    int status = 0;
+    const std::string output = RunChild(dir.Path(), status);
+    ASSERT_TRUE(WIFEXITED(status)) << c.pName;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << c.pName << "\n" << output;
+    EXPECT_NE(output.find("[message box] "), std::string::npos) << c.pName << ": no box\n" << output;
+    EXPECT_NE(output.find(c.Expected + path), std::string::npos) << c.pName << "\n" << output;
+  }
+}
+
+// Each list start-up loads, missing in turn: named before any window opens.
+TEST(DamagedArchive, EveryListTheProgramLoadsIsRequired) {
+  std::set<int> lists;
+  for (const TagDataItem& item : TDataBanker::RequiredItems()) lists.insert(item.nListId);
+  for (int nListId : lists) {
+    TTempDir dir;
+    PrepareFolder(dir);
+    TArchiveCopy archive;
+    ASSERT_TRUE(archive.List(nListId)) << nListId;
+    archive.Remove(nListId);
+    WriteBytes(dir.Path() + "/data/crv44.bin", archive.Bytes(dir.Path()));
+    int status = 0;
+    const std::string output = RunChild(dir.Path(), status);
+    ASSERT_TRUE(WIFEXITED(status)) << nListId;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << nListId << "\n" << output;
+    EXPECT_NE(output.find("[message box] "), std::string::npos) << nListId << ": no box\n" << output;
+    EXPECT_NE(output.find("Archivio danneggiato: lista " + std::to_string(nListId) + "\n"), std::string::npos)
+        << nListId << "\n" << output;
+  }
+}
+
+// The ceiling in use takes 5510: an archive without the other ceiling texture flies.
+TEST(DamagedArchive, ATextureTheProgramNeverUsesIsNotRequired) {
+  TTempDir dir;
+  PrepareFolder(dir);
+  TArchiveCopy archive;
+  TKXChunk* pUnused = archive.Item(5500, ctImageRawRgba, 5520);
+  ASSERT_TRUE(pUnused);
+  pUnused->Common().nUserId = 5599;
+  WriteBytes(dir.Path() + "/data/crv44.bin", archive.Bytes(dir.Path()));
+  int status = 0;
+  const std::string output = RunChild(dir.Path(), status);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+  EXPECT_NE(output.find("start-up went through"), std::string::npos) << output;
+}
+
+namespace {
+class RequestedItems : public TStartedSimulator {
+ protected:
+  void SetUp() override {}  // each quality starts its own
+  void TearDown() override {
+    TDataBanker::SetRequestRecorder(nullptr);
+    TStartedSimulator::TearDown();
+  }
+};
+}  // namespace
+
+// The check requires exactly what start-up asks the data banker for, at every quality.
+TEST_F(RequestedItems, AreTheItemsTheArchiveCheckRequires) {
+  const std::set<TagDataItem> required(TDataBanker::RequiredItems().begin(), TDataBanker::RequiredItems().end());
+  ASSERT_EQ(required.size(), TDataBanker::RequiredItems().size()) << "an item required twice";
+  auto text = [](const TagDataItem& i) {
+    return std::to_string(i.nListId) + "/" + std::to_string(int(i.Request)) + "/" + std::to_string(i.nItem);
+  };
+  for (int quality = 0; quality < 4; ++quality) {
+    SCOPED_TRACE(quality);
+    std::set<TagDataItem> requested;
+    TDataBanker::SetRequestRecorder([&requested](const TagDataItem& i) { requested.insert(i); });
+    Start(quality);
+    ASSERT_NE(m_pSM->Renderer(), nullptr);
+    Stop();
+    TDataBanker::SetRequestRecorder(nullptr);
+    for (const TagDataItem& i : requested) EXPECT_TRUE(required.count(i)) << "requested, not required: " << text(i);
+    for (const TagDataItem& i : required) EXPECT_TRUE(requested.count(i)) << "required, never requested: " << text(i);
+  }
 }
