@@ -4,7 +4,9 @@
 #include <QKeyEvent>
 #include <QWidget>
 
+#include <cstdlib>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "TestSupport.h"
@@ -176,4 +178,54 @@ TEST(Canvas, StretchesAndPrintsText) {
   for (int y = 0; y < 20; ++y)
     for (int x = 0; x < 100; ++x) lit += text.Pixel(x, y) != clBlack;
   EXPECT_GT(lit, 10);
+}
+
+namespace {
+// Sets (or, with null, unsets) an environment variable for a scope.
+class TScopedEnv {
+ public:
+  TScopedEnv(const char* name, const char* value) : m_Name(name) {
+    const char* old = std::getenv(name);
+    m_bHad = old != nullptr;
+    if (old) m_Old = old;
+    if (value) setenv(name, value, 1);
+    else unsetenv(name);
+  }
+  ~TScopedEnv() {
+    if (m_bHad) setenv(m_Name.c_str(), m_Old.c_str(), 1);
+    else unsetenv(m_Name.c_str());
+  }
+
+ private:
+  std::string m_Name, m_Old;
+  bool m_bHad = false;
+};
+}  // namespace
+
+// Whether the program may hand over to the window system: a Wayland desktop
+// with no X display is a display; no X display means none only where X is
+// the platform. No case here names an X display, which would be dialled.
+TEST(WindowSystemCheck, AWaylandDisplayCountsWhereNoPlatformIsNamed) {
+  const struct {
+    const char *platform, *display, *wayland;
+    bool reachable;
+  } cases[] = {
+      {nullptr, nullptr, nullptr, false},
+      {nullptr, "", "", false},
+      {nullptr, nullptr, "wayland-0", true},
+      {nullptr, "", "/run/user/1000/wayland-1", true},
+      {"", nullptr, "wayland-0", true},  // an empty name names nothing
+      {"wayland", nullptr, nullptr, true},
+      {"offscreen", nullptr, nullptr, true},
+      {"xcb", nullptr, "wayland-0", false},  // X asked for by name: Wayland does not help
+      {"xcb:no-grab", "", nullptr, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "QT_QPA_PLATFORM=" << (c.platform ? c.platform : "(unset)")
+                                    << " DISPLAY=" << (c.display ? c.display : "(unset)")
+                                    << " WAYLAND_DISPLAY=" << (c.wayland ? c.wayland : "(unset)"));
+    TScopedEnv platform("QT_QPA_PLATFORM", c.platform), display("DISPLAY", c.display),
+        wayland("WAYLAND_DISPLAY", c.wayland);
+    EXPECT_EQ(TApplication::WindowSystemReachable(), c.reachable);
+  }
 }

@@ -32,6 +32,17 @@ TEST(Program, WithoutADisplaySaysSoAndFails) {
   EXPECT_NE(out.find("no display"), std::string::npos) << out;
 }
 
+// A Wayland desktop without an X display: the window system is left to say
+// whether it can open the windows; the program does not call it no display.
+TEST(Program, AWaylandDisplayWithoutAnXDisplayIsNotNoDisplay) {
+  std::string out;
+  const int code = RunCommand("env -u DISPLAY -u QT_QPA_PLATFORM WAYLAND_DISPLAY=crv44-test-wayland timeout -s KILL 60 '" +
+                                  BuiltProgramDir() + "crv44'",
+                              out);
+  EXPECT_EQ(out.find("no display"), std::string::npos) << out;
+  EXPECT_NE(code, 1) << out;
+}
+
 namespace {
 // A local TCP port for an X display "127.0.0.1:n" (port 6000 + n). Listening,
 // connections are accepted by the system and never answered; else nothing listens.
