@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <Inventor/actions/SoGLRenderAction.h>
+#include <Inventor/lists/SoActionMethodList.h>
 #include <Inventor/nodes/SoPerspectiveCamera.h>
+#include <Inventor/nodes/SoSeparator.h>
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -12,8 +15,10 @@
 #include <string>
 
 #include "StartedSimulator.h"
+#include "aircraft/Aircrafts.h"
 #include "TestSupport.h"
 #include "platform/Application.h"
+#include "platform/CoinSystem.h"
 #include "platform/Keys.h"
 #include "shell/TFormDebug.h"
 #include "shell/TDlgAbout.h"
@@ -120,6 +125,76 @@ TEST_F(StartedSimulator, StartsRunningInTheCockpitViewWithTheOverlayOn) {
   EXPECT_FALSE(FormAbout->Visible());
   EXPECT_FALSE(FormSettings->Visible());
   EXPECT_EQ(FormAbout->Parent(), m_pSM->Cockpit());
+}
+
+namespace {
+// Every frame drawn of a scene whose root opens with a perspective camera:
+// which camera, and where it stood.
+struct TCameraFrame {
+  const SoNode* pCamera;
+  SbVec3f Eye;
+};
+std::vector<TCameraFrame> s_CameraFrames;
+SoActionMethod s_SeparatorMethod = nullptr;
+
+// A drawing starts at its root through the scene library's table of what
+// drawing does per node type (below the root a separator calls its children
+// directly); a change of the table takes effect once it is set up again.
+struct TRenderMethods : SoGLRenderAction {
+  static SoActionMethod Swap(SoType type, SoActionMethod method) {
+    SoActionMethodList* pList = getClassActionMethods();
+    pList->setUp();
+    const SoActionMethod previous = (*pList)[int(type.getData())];
+    addMethod(type, method);
+    pList->setUp();
+    return previous;
+  }
+};
+
+void LogFrame(SoAction* pAction, SoNode* pNode) {
+  auto* pRender = static_cast<SoGLRenderAction*>(pAction);
+  auto* pRoot = static_cast<SoSeparator*>(pNode);
+  // One frame is one drawing of the root: transparent objects are drawn last,
+  // each along its path from the root again, and extra passes repeat it.
+  const bool frame = pAction->getWhatAppliedTo() == SoAction::NODE && pRender->getCurPass() == 0;
+  if (frame && pRoot->getNumChildren() > 0 && pRoot->getChild(0)->isOfType(SoPerspectiveCamera::getClassTypeId())) {
+    auto* pCamera = static_cast<SoPerspectiveCamera*>(pRoot->getChild(0));
+    s_CameraFrames.push_back({pCamera, pCamera->position.getValue()});
+  }
+  s_SeparatorMethod(pAction, pNode);
+}
+
+// The frames drawn from the Start button to the end of start-up, before any tick.
+class StartupFrames : public TStartedSimulator {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(InitCoinSystem());
+    s_CameraFrames.clear();
+    s_SeparatorMethod = TRenderMethods::Swap(SoSeparator::getClassTypeId(), LogFrame);
+    TStartedSimulator::SetUp();
+    TRenderMethods::Swap(SoSeparator::getClassTypeId(), s_SeparatorMethod);
+    m_Frames = s_CameraFrames;
+  }
+  std::vector<TCameraFrame> m_Frames;
+};
+}  // namespace
+
+// The outside view set on the way to the cockpit view draws nothing: the one
+// frame of start-up is the cockpit's, from the pilot's seat, and it is shown.
+TEST_F(StartupFrames, OnlyTheCockpitViewsFrameIsDrawnAndShown) {
+  ASSERT_NE(m_pSM->Renderer(), nullptr);
+  ASSERT_TRUE(m_pSM->IsInside());
+  std::vector<SbVec3f> eyes;
+  for (const TCameraFrame& f : m_Frames)
+    if (f.pCamera == m_pSM->Camera()) eyes.push_back(f.Eye);
+  ASSERT_EQ(eyes.size(), 1u);
+  TAirplane* pAirplane = m_pSM->Airplane();
+  SbVec3f nose, right, up;
+  pAirplane->GetAxes(nose, right, up);
+  const SbVec3f seat = pAirplane->GetPosition() - 0.35f * nose - 0.25f * right + 0.25f * up;
+  EXPECT_LT((eyes[0] - seat).length(), 0.01f) << "drawn from the seat";
+  EXPECT_EQ(eyes[0], m_pSM->Camera()->position.getValue());
+  EXPECT_FALSE(m_pSM->Renderer()->FramePending()) << "and shown, not left for a tick";
 }
 
 TEST_F(StartedSimulator, ArrangesTheMainWindowTheViewAndTheInfoWindow) {
