@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The real loop's figures: runs the program itself for a number of seconds per
-# render quality, view, day or night (night with every light group on) and core
-# set, under Xvfb, and prints ticks and frames per second as the window got
+# render quality, view, day or night (night: the approach end with every light
+# group on, as Ctrl+6 gives) and core set, under Xvfb, and prints ticks and frames per second as the window got
 # them, the mean frame tick, a plain tick against a bare flight-model step
 # measured in the same run, and the time from Start to the first frame.
 #
@@ -10,7 +10,8 @@
 # The all-core runs go one after another; the runs pinned to two cores
 # (taskset, LP_NUM_THREADS=2) go four at a time on cores 0-1, 2-3, 4-5 and 6-7,
 # each with its own X server pinned to its cores. LOOP_BENCH_SERIAL=1 runs the
-# pinned ones one at a time on cores 0-1 instead (slower). LOOP_BENCH_ONLY can
+# pinned ones one at a time on cores 0-1 instead (slower). High also runs on
+# four cores (0-3, LP_NUM_THREADS=4), one run at a time. LOOP_BENCH_ONLY can
 # narrow the set: a pattern matched against "quality/view/time/cores", e.g.
 # LOOP_BENCH_ONLY='Medium/.*/2'.
 set -u
@@ -42,6 +43,15 @@ start_x() {
   rm -f "$fifo"
 }
 
+# The number of cores in a taskset list such as 0,1 or 0-3.
+ncores() {
+  local n=0 part
+  for part in ${1//,/ }; do
+    if [[ $part == *-* ]]; then n=$((n + ${part#*-} - ${part%-*} + 1)); else n=$((n + 1)); fi
+  done
+  echo "$n"
+}
+
 qname() { case $1 in 0) echo Default ;; 1) echo Poor ;; 2) echo Medium ;; 3) echo High ;; esac; }
 
 # run <display> <cores|all> <quality> <view> <night> <stats file>
@@ -49,7 +59,7 @@ run() {
   local display=$1 cores=$2 q=$3 view=$4 night=$5 out=$6 pin=() threads=()
   if [ "$cores" != all ]; then
     pin=(taskset -c "$cores")
-    threads=(LP_NUM_THREADS=2)
+    threads=(LP_NUM_THREADS="$(ncores "$cores")")
   fi
   env DISPLAY=":$display" QT_QPA_PLATFORM=xcb ALSOFT_DRIVERS=null "${threads[@]}" \
     CRV44_BENCH_STATS="$out" CRV44_BENCH_QUALITY="$q" CRV44_BENCH_VIEW="$view" CRV44_BENCH_NIGHT="$night" \
@@ -107,17 +117,31 @@ for c in "${configs[@]}"; do
   fi
 done
 [ ${#pids[@]} -eq 0 ] || wait "${pids[@]}"
+
+# Four cores, High only, one run at a time.
+if [ "$ncpu" -ge 4 ]; then
+  start_x 0-3
+  dfour=$xdisp
+  i=0
+  for c in "${configs[@]}"; do
+    set -- $c
+    i=$((i + 1))
+    [ "$1" = 3 ] || continue
+    wanted "$1" "$2" "$3" 4 || continue
+    run "$dfour" 0-3 "$1" "$2" "$3" "$work/four.$i"
+  done
+fi
 t_end=$(date +%s)
 
 val() { sed -n "s/^$2=//p" "$1" 2> /dev/null; }
 printf '%-8s %-8s %-11s %-5s %8s %8s %9s %9s %8s %6s %8s\n' quality view time cores ticks/s frames/s frame-ms plain-us step-us ratio start-ms
-for set in all two; do
+for set in all two four; do
   i=0
   for c in "${configs[@]}"; do
     set -- $c
     i=$((i + 1))
     f=$work/$set.$i
-    cores=$([ $set = all ] && echo "$ncpu" || echo 2)
+    case $set in all) cores=$ncpu ;; two) cores=2 ;; four) cores=4 ;; esac
     [ -e "$f.log" ] || continue
     tname=$([ "$3" = 1 ] && echo "night+all" || echo day)
     if [ ! -s "$f" ]; then

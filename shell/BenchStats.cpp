@@ -42,6 +42,9 @@ struct TBenchStats {
 
 TBenchStats* g_pBench = nullptr;
 
+// The situation Ctrl+6 sets: before the first end by night, every light group on.
+static const int kApproachByNight = 4;
+
 static double EnvNumber(const char* name, double def) {
   const char* v = std::getenv(name);
   return v && *v ? std::atof(v) : def;
@@ -74,14 +77,13 @@ void BenchStartPressed() {
 
 void BenchStarted(TSceneManager* pSM) {
   if (!g_pBench) return;
-  if (g_pBench->Outside) pSM->ToggleInside();
   if (g_pBench->Night) {
-    if (pSM->IsDay()) pSM->ToggleDayNight();
-    pSM->m_pRunway->SwitchPapi(true);
-    pSM->m_pRunway->SwitchSFL(true);
-    pSM->m_pRunway->SwitchRunwayLights(true);
-    pSM->m_pRunway->SwitchCalvert(true);
-    pSM->m_pAirplane->SetLights(true);
+    // The worst view a pilot meets: the approach end by night with every light
+    // group on, as Ctrl+6 gives it, seen from the asked view.
+    pSM->SetSituation(kApproachByNight);
+    pSM->SetInside(!g_pBench->Outside);
+  } else if (g_pBench->Outside) {
+    pSM->ToggleInside();
   }
 }
 

@@ -2,7 +2,8 @@
 // Measuring hook for bench/loop_bench.sh. When CRV44_BENCH_STATS names a file,
 // the program skips the start-up dialog with the quality CRV44_BENCH_QUALITY
 // (0..3, default 0), sets the view (CRV44_BENCH_VIEW=cockpit|outside) and, with
-// CRV44_BENCH_NIGHT=1, night with every light group on; it counts ticks and
+// CRV44_BENCH_NIGHT=1, the approach end by night with every light group on
+// (Ctrl+6) from that view; it counts ticks and
 // frames that reach the window for CRV44_BENCH_SECONDS (default 20) after
 // CRV44_BENCH_WARMUP seconds (default 3), then writes the figures and quits.
 // Unset, every call below tests one pointer and returns.
