@@ -31,7 +31,7 @@ const float kHalfPi = 1.5707964f;
 // as if every switch on it showed the child on the path. The get-matrix action
 // stops at a switch that shows another child (or none), so the path is cut
 // after each such switch and the pieces are multiplied together.
-SbMatrix MatrixAlongPath(const SbViewportRegion& viewport, SoPath* pPath, int nLength) {
+SbMatrix PathMatrix(const SbViewportRegion& viewport, SoPath* pPath, int nLength) {
   SoFullPath* pFull = static_cast<SoFullPath*>(pPath);
   SbMatrix matrix = SbMatrix::identity();
   int nStart = 0;
@@ -96,12 +96,16 @@ SbMatrix SearchMatrix(const SbViewportRegion& viewport, SoNode* pRoot, SoTransfo
   KX_ASSERT(pPath!=NULL);
   pPath->ref();
   const int nLength = static_cast<SoFullPath*>(pPath)->getLength();
-  const SbMatrix matrix = MatrixAlongPath(viewport, pPath, bParent ? nLength - 1 : nLength);
+  const SbMatrix matrix = PathMatrix(viewport, pPath, bParent ? nLength - 1 : nLength);
   pPath->unref();
   return matrix;
 }
 
 }  // namespace
+
+SbMatrix MatrixAlongPath(const SbViewportRegion& viewport, SoPath* pPath, int nLength) {
+  return PathMatrix(viewport, pPath, nLength);
+}
 
 void TBillboard::BeginXfCacheBatch(SoNode* root) {
   EndXfCacheBatch();

@@ -20,6 +20,12 @@ class SoSwitch;
 class SoTexture2;
 class SoTransform;
 
+class SoPath;
+
+// The product of the transformations along the first nLength nodes of path,
+// as if every switch on it showed the child on the path.
+SbMatrix MatrixAlongPath(const SbViewportRegion& viewport, SoPath* pPath, int nLength);
+
 struct TagXfCache {
   SoTransform* pXf = nullptr;
   SbVec3f dir = SbVec3f(0.0f, -1.0f, 0.0f);

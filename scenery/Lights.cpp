@@ -1,19 +1,13 @@
 #include "scenery/Lights.h"
 
+#include <Inventor/SbRotation.h>
 #include <Inventor/SbViewportRegion.h>
-#include <Inventor/nodes/SoBlinker.h>
-#include <Inventor/nodes/SoDrawStyle.h>
-#include <Inventor/nodes/SoLevelOfDetail.h>
-#include <Inventor/nodes/SoLightModel.h>
-#include <Inventor/nodes/SoMaterial.h>
-#include <Inventor/nodes/SoSeparator.h>
-#include <Inventor/nodes/SoSwitch.h>
+#include <Inventor/nodes/SoGroup.h>
 #include <Inventor/nodes/SoTexture2.h>
-#include <Inventor/nodes/SoTransform.h>
 
-#include "CommonCode/Billboards.h"
 #include "archive/DataBanker.h"
 #include "platform/System.h"
+#include "scenery/LightBatch.h"
 
 SoTexture2* g_pLightTextures[LIGHT_TYPE_COUNT] = {};
 
@@ -22,8 +16,6 @@ namespace {
 const int kLightTextureList = 5700;
 const int kLightTextureFirstId = 5710;
 const int kLightTextureIdStep = 10;
-// Square pixels of projected bounding box below which the outline replaces the sprite.
-const float kOutlineScreenArea = 90.0f;
 const float kHalfPi = 1.5707964f;
 const float kPi = 3.1415927f;
 
@@ -47,52 +39,24 @@ void InitLightTextures() {
   }
 }
 
-TLight::TLight(SoGroup* root, SbVec3f position, SbVec2f size, int type) { Build(root, position, size, type); }
+namespace {
 
-void TLight::Build(SoGroup* root, SbVec3f position, SbVec2f size, int type) {
-  SoGroup* pRoot = root;
-  KX_ASSERT(pRoot);
-  m_pSwitch = nullptr;
-  m_pBlinker = nullptr;
-  m_pLOD = nullptr;
-  m_pBBhi = nullptr;
-  m_pBBlo = nullptr;
-  m_nType = type;
-
-  // A type outside the table has no texture and is refused here.
-  SoTexture2* pTexture = LightTexture(type);
-  KX_ASSERT(pTexture);
-
-  m_pSwitch = new SoSwitch;
-  KX_ASSERT(m_pSwitch);
-  m_pSwitch->whichChild = STEADY;
-
-  m_pLOD = new SoLevelOfDetail;
-  KX_ASSERT(m_pLOD);
-  m_pLOD->screenArea.setValue(kOutlineScreenArea);
-  m_pSwitch->addChild(m_pLOD);
-
-  // Each billboard keeps its state inside its own separator: no further one
-  // around it, the sprites being drawn by the thousand every frame.
-  m_pBBhi = new TBillboard(m_pLOD, position, size, 0.0f, pTexture);
-  KX_ASSERT(m_pBBhi);
-
-  m_pBBlo = new TBillboard(m_pLOD, position, size / 4.0f, 0.0f);
-  KX_ASSERT(m_pBBlo);
-  // A display list per sprite costs more to look up and replay than the
-  // seven nodes cost to draw.
-  m_pBBhi->GetShape()->renderCaching = SoSeparator::OFF;
-  m_pBBlo->GetShape()->renderCaching = SoSeparator::OFF;
-  SoDrawStyle* pStyle = m_pBBlo->GetDrawStyle();
-  pStyle->style = SoDrawStyle::LINES;
-  pStyle->lineWidth = 2.0f;
-  m_pBBlo->GetMaterial()->diffuseColor.setValue(LightColor(type));
-  m_pBBlo->GetLightModel()->model = SoLightModel::BASE_COLOR;
-
-  pRoot->addChild(m_pSwitch);
+// A transform's matrix: turned, then moved.
+SbMatrix Placement(const SbVec3f& translation, const SbRotation& rotation) {
+  SbMatrix m;
+  m.setTransform(translation, rotation, SbVec3f(1.0f, 1.0f, 1.0f));
+  return m;
 }
 
-SbColor TLight::LightColor(int type) {
+SbMatrix Turn(const SbVec3f& axis, float angle) {
+  SbMatrix m;
+  m.setRotate(SbRotation(axis, angle));
+  return m;
+}
+
+}  // namespace
+
+SbColor LightColor(int type) {
   switch (unsigned(type)) {
     case ltWhite:
       return SbColor(1.0f, 1.0f, 1.0f);
@@ -111,105 +75,115 @@ SbColor TLight::LightColor(int type) {
   }
 }
 
-// Writes only a change: every write invalidates the caches up to the root.
-void TLight::Show(int which) {
-  if (m_pSwitch->whichChild.getValue() != which) m_pSwitch->whichChild = which;
+TLight::TLight(SoGroup* root, SbVec3f position, SbVec2f size, int type) {
+  SoGroup* pRoot = root;
+  KX_ASSERT(pRoot);
+  // Checked before a batch is made for it.
+  SoTexture2* pTexture = LightTexture(type);
+  KX_ASSERT(pTexture);
+  Build(TLightBatch::In(pRoot), SbMatrix::identity(), position, size, type);
 }
 
-// The blinker's own whichChild follows its clock and a value written to it
-// lands only when the scene library runs its queues, so it only ever blinks;
-// it is made for the lights that blink and hangs beside the steady child.
-SoBlinker* TLight::Blinker() {
-  if (!m_pBlinker) {
-    m_pBlinker = new SoBlinker;
-    KX_ASSERT(m_pBlinker);
-    m_pBlinker->on = FALSE;
-    m_pBlinker->addChild(m_pLOD);
-    m_pSwitch->addChild(m_pBlinker);
-  }
-  return m_pBlinker;
+TLight::TLight(TLightBatch* batch, const SbMatrix& frame, SbVec3f position, SbVec2f size, int type) {
+  Build(batch, frame, position, size, type);
 }
+
+void TLight::Build(TLightBatch* batch, const SbMatrix& frame, SbVec3f position, SbVec2f size, int type) {
+  KX_ASSERT(batch);
+  m_pBatch = batch;
+  m_nType = type;
+  // A type outside the table has no texture and is refused here.
+  SoTexture2* pTexture = LightTexture(type);
+  KX_ASSERT(pTexture);
+  m_nIndex = m_pBatch->Add(frame, position, size, type);
+  m_OutlineR1 = SbRotation::identity();
+}
+
+bool TLight::IsOn() const { return m_pBatch->IsOn(m_nIndex); }
+
+bool TLight::IsBlinking() const { return m_pBatch->IsOn(m_nIndex) && m_pBatch->IsBlinking(m_nIndex); }
 
 void TLight::SwitchOn(bool on) {
-  if (m_pBlinker && m_pBlinker->on.getValue()) m_pBlinker->on = FALSE;
-  Show(on ? STEADY : SO_SWITCH_NONE);
+  m_pBatch->SetBlink(m_nIndex, false);
+  m_pBatch->SetOn(m_nIndex, on);
 }
 
 void TLight::SetBlink(bool blink) {
   if (blink) {
-    Blinker()->on = TRUE;
-    Show(BLINKING);
-  } else if (m_pBlinker) {
-    if (m_pBlinker->on.getValue()) m_pBlinker->on = FALSE;
-    if (m_pSwitch->whichChild.getValue() == BLINKING) Show(STEADY);
+    m_pBatch->SetBlink(m_nIndex, true);
+    m_pBatch->SetOn(m_nIndex, true);
+  } else {
+    m_pBatch->SetBlink(m_nIndex, false);
   }
 }
 
-void TLight::SetBlinkSpeed(float speed) { Blinker()->speed = speed; }
+void TLight::SetBlinkSpeed(float speed) { m_pBatch->SetBlinkSpeed(m_nIndex, speed); }
 
-SbVec3f TLight::GetPosition() const { return m_pBBhi->GetPosition(); }
+void TLight::SetStep(int step) { m_pBatch->SetStep(m_nIndex, step); }
 
-SbVec3f TLight::GetNormal() const { return m_pBBhi->GetDirection(); }
+void TLight::Select(bool selected) { m_pBatch->SetSelected(m_nIndex, selected); }
 
 void TLight::UpdateXfCache(const SbViewportRegion& viewport, SoNode* root) {
   SoNode* pRoot = root;
   KX_ASSERT(pRoot);
-  KX_ASSERT(m_pBBhi);
-  m_pBBhi->UpdateXfCache(viewport, pRoot);
-  KX_ASSERT(m_pBBlo);
-  m_pBBlo->UpdateXfCache(viewport, pRoot);
+  // The frame just above the light's own transform, then through it.
+  const SbMatrix parent = m_pBatch->GetFrame(m_nIndex) * m_pBatch->WorldMatrix(viewport, pRoot);
+  const SbVec3f position = m_pBatch->GetLocalPosition(m_nIndex);
+  SbMatrix matrix = Placement(position, m_pBatch->GetSpriteRotation(m_nIndex)) * parent;
+  matrix.getTransform(m_XfCache.T1, m_XfCache.R1, m_XfCache.S1, m_XfCache.SO1);
+  SbVec3f t, s;
+  SbRotation so;
+  (Placement(position, m_pBatch->GetOutlineRotation(m_nIndex)) * parent).getTransform(t, m_OutlineR1, s, so);
+  parent.getTransform(m_XfCache.T2, m_XfCache.R2, m_XfCache.S2, m_XfCache.SO2);
+  m_XfCache.R2inv = m_XfCache.R2.inverse();
+  SbVec3f front, origin;
+  parent.multVecMatrix(SbVec3f(0.0f, -1.0f, 0.0f), front);
+  parent.multVecMatrix(SbVec3f(0.0f, 0.0f, 0.0f), origin);
+  m_XfCache.dir = front - origin;
+  m_XfCache.dir.normalize();
 }
 
 void TLight::FaceViewer(const SbVec3f& viewer) {
-  m_pBBhi->FaceTo(viewer, false);
-  m_pBBlo->FaceTo(viewer, true);
+  // The cached world orientation turned in world space, seen from the frame
+  // above the light's transform: freely for the sprite, about the vertical
+  // for the outline.
+  const SbVec3f v = viewer - m_XfCache.T1;
+  const SbVec3f upright(v[0], v[1], 0.0f);
+  const SbRotation sprite = m_XfCache.R1 * SbRotation(m_XfCache.dir, v) * m_XfCache.R2inv;
+  const SbRotation outline = m_OutlineR1 * SbRotation(m_XfCache.dir, upright) * m_XfCache.R2inv;
+  m_pBatch->SetRotations(m_nIndex, sprite, outline);
 }
 
 TStaticLight::TStaticLight(SoGroup* root, SbVec3f position, SbVec2f size, int type)
     : TLight(root, position, size, type) {}
+
+TStaticLight::TStaticLight(TLightBatch* batch, const SbMatrix& frame, SbVec3f position, SbVec2f size, int type)
+    : TLight(batch, frame, position, size, type) {}
 
 TStaticTwinLight::TStaticTwinLight(SoGroup* root, SbVec3f position, SbVec2f size, int type0, int type1) {
   Build(root, position, size, type0, type1);
 }
 
 void TStaticTwinLight::Build(SoGroup* root, SbVec3f position, SbVec2f size, int type0, int type1) {
-  m_pSwitch = nullptr;
-  m_pRoot = nullptr;
+  m_nSide = -1;
   m_pLights[0] = m_pLights[1] = nullptr;
   SoGroup* pRoot = root;
   KX_ASSERT(pRoot);
+  KX_ASSERT(LightTexture(type0) && LightTexture(type1));
+  TLightBatch* pBatch = TLightBatch::In(pRoot);
 
-  m_pRoot = new SoSeparator;
-  KX_ASSERT(m_pRoot);
-  pRoot->addChild(m_pRoot);
-
-  SoTransform* pXf = new SoTransform;
-  KX_ASSERT(pXf);
-  m_pRoot->addChild(pXf);
-  pXf->translation.setValue(position);
-
-  // Shows no side until the first Update.
-  m_pSwitch = new SoSwitch;
-  KX_ASSERT(m_pSwitch);
-  m_pRoot->addChild(m_pSwitch);
-
-  SoSeparator* pSep = new SoSeparator;
-  KX_ASSERT(pSep);
-  m_pSwitch->addChild(pSep);
-  TStaticLight* pLight = new TStaticLight(pSep, SbVec3f(0.0f, 0.0f, 0.0f), size, type0);
-  KX_ASSERT(pLight);
-  m_pLights[0] = pLight;
-
-  pSep = new SoSeparator;
-  KX_ASSERT(pSep);
-  m_pSwitch->addChild(pSep);
-  pXf = new SoTransform;
-  KX_ASSERT(pXf);
-  pXf->rotation.setValue(SbVec3f(0.0f, 0.0f, 1.0f), kPi);
-  pSep->addChild(pXf);
-  pLight = new TStaticLight(pSep, SbVec3f(0.0f, 0.0f, 0.0f), size, type1);
-  KX_ASSERT(pLight);
-  m_pLights[1] = pLight;
+  // Side 1 is side 0 turned half round the vertical.
+  const SbMatrix at = Placement(position, SbRotation::identity());
+  const SbVec3f origin(0.0f, 0.0f, 0.0f);
+  const SbMatrix frames[2] = {at, Turn(SbVec3f(0.0f, 0.0f, 1.0f), kPi) * at};
+  const int types[2] = {type0, type1};
+  for (int side = 0; side < 2; ++side) {
+    TStaticLight* pLight = new TStaticLight(pBatch, frames[side], origin, size, types[side]);
+    KX_ASSERT(pLight);
+    // No side shows until the first Update.
+    pLight->Select(false);
+    m_pLights[side] = pLight;
+  }
 }
 
 void TStaticTwinLight::SwitchOn(bool on) {
@@ -223,7 +197,11 @@ void TStaticTwinLight::Update(const SbVec3f& viewer) {
   const SbVec3f normal = m_pLights[0]->GetNormal();
   const float d = normal.dot(viewer - position);
   const int side = d > 0.0f ? 0 : 1;
-  if (m_pSwitch->whichChild.getValue() != side) m_pSwitch->whichChild = side;
+  if (side != m_nSide) {
+    m_nSide = side;
+    m_pLights[side]->Select(true);
+    m_pLights[1 - side]->Select(false);
+  }
   m_pLights[side]->FaceViewer(viewer);
 }
 
@@ -236,25 +214,15 @@ void TStaticTwinLight::UpdateXfCache(const SbViewportRegion& viewport, SoNode* r
 
 TFixedLight::TFixedLight(SoGroup* pRootParent, SbVec3f position, SbVec2f size, int type) {
   KX_ASSERT(pRootParent);
-  SoSeparator* pRoot = new SoSeparator;
-  KX_ASSERT(pRoot);
-  pRootParent->addChild(pRoot);
-
-  SoTransform* pXf = new SoTransform;
-  KX_ASSERT(pXf);
-  pXf->translation.setValue(position);
-  pRoot->addChild(pXf);
+  KX_ASSERT(LightTexture(type));
+  TLightBatch* pBatch = TLightBatch::In(pRootParent);
 
   // Each turn acts in the frame of the one before: A upright in X-Z, B in Y-Z, C flat.
+  SbMatrix frame = Placement(position, SbRotation::identity());
   const SbVec3f axes[3] = {SbVec3f(0.0f, 0.0f, 0.0f), SbVec3f(0.0f, 0.0f, 1.0f), SbVec3f(1.0f, 0.0f, 0.0f)};
   for (int i = 0; i < 3; ++i) {
-    if (i > 0) {
-      pXf = new SoTransform;
-      KX_ASSERT(pXf);
-      pXf->rotation.setValue(axes[i], kHalfPi);
-      pRoot->addChild(pXf);
-    }
-    TLight* pLight = new TLight(pRoot, SbVec3f(0.0f, 0.0f, 0.0f), size, type);
+    if (i > 0) frame = Turn(axes[i], kHalfPi) * frame;
+    TLight* pLight = new TLight(pBatch, frame, SbVec3f(0.0f, 0.0f, 0.0f), size, type);
     KX_ASSERT(pLight);
     pLight->SwitchOn(false);
     m_Lights.push_back(pLight);
@@ -271,4 +239,8 @@ void TFixedLight::SetBlink(bool blink) {
 
 void TFixedLight::SetBlinkSpeed(float speed) {
   for (TLight* pLight : m_Lights) pLight->SetBlinkSpeed(speed);
+}
+
+void TFixedLight::SetStep(int step) {
+  for (TLight* pLight : m_Lights) pLight->SetStep(step);
 }

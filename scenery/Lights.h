@@ -1,22 +1,22 @@
 #pragma once
 // Light sprites: every point light of the world is a textured quad near the
 // viewer and a small unlit outline square far away, switched on, off or
-// blinking through its own switch. The six textures are shared by type.
+// blinking. The lights built one after another under a group are drawn by one
+// batch node there (LightBatch.h); the six textures are shared by type.
 #include <Inventor/SbColor.h>
+#include <Inventor/SbMatrix.h>
 #include <Inventor/SbVec2f.h>
 #include <Inventor/SbVec3f.h>
 
 #include <vector>
 
+#include "CommonCode/Billboards.h"
+
 class SbViewportRegion;
-class SoBlinker;
 class SoGroup;
-class SoLevelOfDetail;
 class SoNode;
-class SoSeparator;
-class SoSwitch;
 class SoTexture2;
-class TBillboard;
+class TLightBatch;
 
 enum TLightType : int { ltWhite, ltRed, ltGreen, ltBlue, ltYellow, ltWarmWhite };
 const int LIGHT_TYPE_COUNT = 6;
@@ -24,58 +24,61 @@ const int LIGHT_TYPE_COUNT = 6;
 // One texture node per light type, null until InitLightTextures.
 extern SoTexture2* g_pLightTextures[LIGHT_TYPE_COUNT];
 
+// The unlit colour of a light type's outline.
+SbColor LightColor(int type);
+
 // Loads the six light textures from the data banker (list 5700, user id 5710 + 10 x type).
 void InitLightTextures();
 
 class TLight {
  public:
-  // The light switch's children: the sprites steady, or through the blinker.
-  enum { STEADY = 0, BLINKING = 1 };
-
-  // Shown and steady once built; a type outside 0..5 is a fatal assertion.
+  // Shown and steady once built, in the batch at the end of root; a type
+  // outside 0..5 is a fatal assertion.
   TLight(SoGroup* root, SbVec3f position, SbVec2f size, int type);
+  // The same in batch, in a frame placed by frame in the batch's own.
+  TLight(TLightBatch* batch, const SbMatrix& frame, SbVec3f position, SbVec2f size, int type);
 
-  // Stops blinking, then shows or hides the light. Takes effect in the next
-  // frame: a steady light is switched by a plain switch, never by the blinker.
+  // Stops blinking, then shows or hides the light from the next frame on.
   void SwitchOn(bool on);
-  // Starts or stops the cycling; follow a stop with SwitchOn.
+  // Starts the cycling, on a hidden light too; a stop leaves it shown.
   void SetBlink(bool blink);
   // Full on/off cycles per second.
   void SetBlinkSpeed(float speed);
+  // Shown only on that step of the batch's sequencer (-1: on every step).
+  void SetStep(int step);
+  // What the light's owner shows of it, whatever its switch says.
+  void Select(bool selected);
 
-  SbVec3f GetPosition() const;
-  SbVec3f GetNormal() const;
+  SbVec3f GetPosition() const { return m_XfCache.T1; }
+  SbVec3f GetNormal() const { return m_XfCache.dir; }
+  // Caches the light's world transform under root, as if every switch on the
+  // way showed it. Called once, in the start-up pass.
   void UpdateXfCache(const SbViewportRegion& viewport, SoNode* root);
   // The sprite turns freely, the outline about the vertical only.
   void FaceViewer(const SbVec3f& viewer);
 
   int GetType() const { return m_nType; }
-  // -1 hidden, STEADY or BLINKING.
-  SoSwitch* GetSwitch() const { return m_pSwitch; }
-  // Made only for a light that is ever to blink: null until then.
-  SoBlinker* GetBlinker() const { return m_pBlinker; }
-  SoLevelOfDetail* GetLOD() const { return m_pLOD; }
-  TBillboard* GetSprite() const { return m_pBBhi; }
-  TBillboard* GetOutline() const { return m_pBBlo; }
+  bool IsOn() const;
+  bool IsBlinking() const;
+  TLightBatch* GetBatch() const { return m_pBatch; }
+  int GetIndex() const { return m_nIndex; }
 
  private:
-  void Build(SoGroup* root, SbVec3f position, SbVec2f size, int type);
-  static SbColor LightColor(int type);
-  SoBlinker* Blinker();
-  void Show(int which);
+  void Build(TLightBatch* batch, const SbMatrix& frame, SbVec3f position, SbVec2f size, int type);
 
   int m_nType;
-  SoSwitch* m_pSwitch;
-  SoBlinker* m_pBlinker;
-  SoLevelOfDetail* m_pLOD;
-  TBillboard* m_pBBhi;
-  TBillboard* m_pBBlo;
+  TLightBatch* m_pBatch;
+  int m_nIndex;
+  TagXfCache m_XfCache;
+  // The world turn of the outline's transform; the sprite's is the cache's R1.
+  SbRotation m_OutlineR1;
 };
 
 // A light whose owner turns it toward the viewer on every frame.
 class TStaticLight : public TLight {
  public:
   TStaticLight(SoGroup* root, SbVec3f position, SbVec2f size, int type);
+  TStaticLight(TLightBatch* batch, const SbMatrix& frame, SbVec3f position, SbVec2f size, int type);
 };
 
 // Two back-to-back lights of which only the side facing the viewer is shown.
@@ -88,15 +91,14 @@ class TStaticTwinLight {
   void Update(const SbVec3f& viewer);
   void UpdateXfCache(const SbViewportRegion& viewport, SoNode* root);
 
-  SoSwitch* GetSwitch() const { return m_pSwitch; }
-  SoSeparator* GetRoot() const { return m_pRoot; }
+  // -1 until the first Update.
+  int GetSide() const { return m_nSide; }
   TStaticLight* GetLight(int side) const { return m_pLights[side]; }
 
  private:
   void Build(SoGroup* root, SbVec3f position, SbVec2f size, int type0, int type1);
 
-  SoSwitch* m_pSwitch;
-  SoSeparator* m_pRoot;
+  int m_nSide;
   TStaticLight* m_pLights[2];
 };
 
@@ -111,6 +113,7 @@ class TFixedLight {
   void SwitchOn(bool on);
   void SetBlink(bool blink);
   void SetBlinkSpeed(float speed);
+  void SetStep(int step);
 
   const TVecPtrLights& GetLights() const { return m_Lights; }
 

@@ -1,9 +1,12 @@
 #include "scenery/TSFL.h"
 
 #include <Inventor/nodes/SoBlinker.h>
+#include <Inventor/nodes/SoGroup.h>
 #include <Inventor/nodes/SoSeparator.h>
 
 #include "platform/System.h"
+#include "scenery/LightBatch.h"
+#include "scenery/Lights.h"
 
 namespace {
 
@@ -29,19 +32,21 @@ void TSFL::Build(SoGroup* root, SbVec3f position, SbVec2f size, float heading) {
 
   const float z = 0.25f * size[0];
 
-  // The sequencer runs for good; switching only shows or hides the flashers' sprites.
+  // The sequencer runs for good; switching only shows or hides the lights.
+  // Its children are the steps it counts through, empty: the flashers are
+  // drawn by the batch of the assembly's lights, flasher i on step i.
   m_pBlinker = new SoBlinker;
   KX_ASSERT(m_pBlinker);
   m_pBlinker->speed = kBaseSpeed;
+  for (int i = 0; i < FLASHER_COUNT; ++i) m_pBlinker->addChild(new SoGroup);
   m_pRoot->addChild(m_pBlinker);
 
-  // Child order runs from the farthest flasher toward the runway.
+  // Step order runs from the farthest flasher toward the runway.
   for (int i = 0; i < FLASHER_COUNT; ++i) {
-    SoSeparator* pSep = new SoSeparator;
-    KX_ASSERT(pSep);
-    AddLight(pSep, SbVec3f(kStep * float(FLASHER_COUNT - i), 0.0f, z), size * kFlasherScale);
-    m_pBlinker->addChild(pSep);
+    AddLight(m_pRoot, SbVec3f(kStep * float(FLASHER_COUNT - i), 0.0f, z), size * kFlasherScale);
+    m_Lights.back()->SetStep(i);
   }
+  m_Lights.back()->GetLights()[0]->GetBatch()->SetSequencer(m_pBlinker);
   for (int j = 0; j < FLASHER_COUNT; ++j) {
     AddLight(m_pRoot, SbVec3f(kStep * float(j), +kSideOffset, z), size);
     AddLight(m_pRoot, SbVec3f(kStep * float(j), -kSideOffset, z), size);

@@ -27,6 +27,7 @@
 #include "aircraft/TCessnaC172.h"
 #include "archive/DataBanker.h"
 #include "platform/CoinSystem.h"
+#include "scenery/LightBatch.h"
 #include "scenery/Lights.h"
 #include "shell/TSceneManager.h"
 
@@ -87,9 +88,10 @@ TEST_F(CessnaModel, BuildsBodyPartsAndLightsBesideTheTwoHiddenDisplays) {
     EXPECT_EQ(parts[i].Hinge, parts[i].pXf->translation.getValue());
   }
 
-  // The lights: a brightening environment, then left, right, tail and the two anti-collision lights.
+  // The lights: a brightening environment, then one batch for left, right,
+  // tail and the two anti-collision lights, three sprites each.
   auto* pLights = static_cast<SoSeparator*>(pModel->getChild(7));
-  ASSERT_EQ(6, pLights->getNumChildren());
+  ASSERT_EQ(2, pLights->getNumChildren());
   auto* pEnv = static_cast<SoEnvironment*>(pLights->getChild(0));
   ASSERT_TRUE(pEnv->isOfType(SoEnvironment::getClassTypeId()));
   EXPECT_FLOAT_EQ(5.0f, pEnv->ambientIntensity.getValue());
@@ -97,12 +99,17 @@ TEST_F(CessnaModel, BuildsBodyPartsAndLightsBesideTheTwoHiddenDisplays) {
   const SbVec3f at[5] = {SbVec3f(-0.184386f, -4.81018f, 0.629198f), SbVec3f(-0.084387f, 4.8216f, 0.629198f),
                          SbVec3f(5.68549f, 0.00193539f, 1.21829f), SbVec3f(5.03638f, 0.00193531f, 1.33067f),
                          SbVec3f(5.03638f, 0.00193531f, 1.33067f)};
+  auto* pBatch = dynamic_cast<TLightBatch*>(pLights->getChild(1));
+  ASSERT_NE(nullptr, pBatch);
+  ASSERT_EQ(3 * 5, pBatch->GetCount());
   for (int i = 0; i < 5; ++i) {
-    auto* pXf = static_cast<SoTransform*>(static_cast<SoSeparator*>(pLights->getChild(1 + i))->getChild(0));
-    EXPECT_TRUE(pXf->translation.getValue().equals(at[i], 1e-6f)) << i;
+    SbVec3f p;
+    pBatch->GetFrame(3 * i).multVecMatrix(pBatch->GetLocalPosition(3 * i), p);
+    EXPECT_TRUE(p.equals(at[i], 1e-6f)) << i;
   }
   ASSERT_EQ(3u, m_pPlane->GetNavLights().size());
   ASSERT_EQ(2u, m_pPlane->GetAcLights().size());
+  EXPECT_EQ(pBatch, m_pPlane->GetAcLights()[1]->GetLights()[2]->GetBatch());
   EXPECT_EQ(ltRed, m_pPlane->GetNavLights()[0]->GetLights()[0]->GetType());
   EXPECT_EQ(ltGreen, m_pPlane->GetNavLights()[1]->GetLights()[0]->GetType());
   EXPECT_EQ(ltWhite, m_pPlane->GetNavLights()[2]->GetLights()[0]->GetType());
@@ -211,9 +218,10 @@ TEST_F(CessnaModel, AReleasedAircraftIsNoLongerCalledByItsPropellerTimer) {
   EXPECT_EQ(5.0, g_PropellerAngle);
 }
 
-// A sprite's switch as the next frame reads it, nothing of the scene
-// library's queues run first: hidden, steady, or through its blinker.
-int Shown(const TLight* p) { return p->GetSwitch()->whichChild.getValue(); }
+// A sprite as the next frame reads it: hidden, steady or blinking.
+enum { kHidden, kSteady, kBlinking };
+int Shown(const TLight* p) { return !p->IsOn() ? kHidden : p->IsBlinking() ? kBlinking : kSteady; }
+float BlinkSpeed(const TLight* p) { return p->GetBatch()->GetBlinkSpeed(p->GetIndex()); }
 
 TEST_F(CessnaModel, LightsShowSteadyNavigationAndBlinkingAntiCollision) {
   auto sprites = [](const TVecPtrFixedLights& lights) {
@@ -227,35 +235,30 @@ TEST_F(CessnaModel, LightsShowSteadyNavigationAndBlinkingAntiCollision) {
   ASSERT_EQ(9u, nav.size());
   ASSERT_EQ(6u, ac.size());
   for (auto* list : {&nav, &ac})
-    for (TLight* p : *list) EXPECT_EQ(SO_SWITCH_NONE, Shown(p));
-  for (TLight* p : ac) ASSERT_NE(nullptr, p->GetBlinker());
+    for (TLight* p : *list) EXPECT_EQ(kHidden, Shown(p));
+  // One batch draws them all.
+  for (auto* list : {&nav, &ac})
+    for (TLight* p : *list) EXPECT_EQ(nav[0]->GetBatch(), p->GetBatch());
 
   for (int n = 0; n < 2; ++n) {
     m_pPlane->SetLights(true);
     EXPECT_TRUE(m_pPlane->GetLights());
-    for (TLight* p : nav) {
-      EXPECT_EQ(TLight::STEADY, Shown(p));
-      EXPECT_EQ(nullptr, p->GetBlinker()) << "steady lights have no blinker";
-    }
-    for (TLight* p : ac) {
-      EXPECT_EQ(TLight::BLINKING, Shown(p));
-      EXPECT_TRUE(p->GetBlinker()->on.getValue());
-    }
+    for (TLight* p : nav) EXPECT_EQ(kSteady, Shown(p));
+    for (TLight* p : ac) EXPECT_EQ(kBlinking, Shown(p));
   }
   m_pPlane->SetLights(false);
   EXPECT_FALSE(m_pPlane->GetLights());
   for (auto* list : {&nav, &ac})
-    for (TLight* p : *list) EXPECT_EQ(SO_SWITCH_NONE, Shown(p));
-  for (TLight* p : ac) EXPECT_FALSE(p->GetBlinker()->on.getValue());
+    for (TLight* p : *list) EXPECT_EQ(kHidden, Shown(p));
 
   for (int i = 0; i < 3; ++i) {
-    EXPECT_FLOAT_EQ(1.05f, ac[i]->GetBlinker()->speed.getValue());
-    EXPECT_FLOAT_EQ(1.55f, ac[3 + i]->GetBlinker()->speed.getValue());
+    EXPECT_FLOAT_EQ(1.05f, BlinkSpeed(ac[i]));
+    EXPECT_FLOAT_EQ(1.55f, BlinkSpeed(ac[3 + i]));
   }
   m_pPlane->SetAcLightsBlinkSpeed(2.0);
   for (int i = 0; i < 3; ++i) {
-    EXPECT_FLOAT_EQ(2.1f, ac[i]->GetBlinker()->speed.getValue());
-    EXPECT_FLOAT_EQ(3.1f, ac[3 + i]->GetBlinker()->speed.getValue());
+    EXPECT_FLOAT_EQ(2.1f, BlinkSpeed(ac[i]));
+    EXPECT_FLOAT_EQ(3.1f, BlinkSpeed(ac[3 + i]));
   }
 }
 

@@ -15,6 +15,7 @@
 
 #include "LightFixture.h"
 #include "platform/CoinSystem.h"
+#include "scenery/LightBatch.h"
 #include "scenery/Lights.h"
 #include "scenery/TCalvert.h"
 
@@ -65,15 +66,22 @@ TEST_F(CalvertTest, AssemblyHangsWithItsOwnEnvironment) {
   EXPECT_EQ(m_pRoot->getChild(0), m_pCalvert->GetSwitch());
   ASSERT_EQ(m_pCalvert->GetSwitch()->getNumChildren(), 1);
   EXPECT_EQ(m_pCalvert->GetSwitch()->getChild(0), pRoot);
-  ASSERT_EQ(pRoot->getNumChildren(), 2 + TCalvert::LIGHT_COUNT);
+  // Environment, transform, then one batch for the 138 lights, three sprites each.
+  ASSERT_EQ(pRoot->getNumChildren(), 2 + 1);
   auto* pEnv = dynamic_cast<SoEnvironment*>(pRoot->getChild(0));
   ASSERT_NE(pEnv, nullptr);
   EXPECT_EQ(pEnv->ambientIntensity.getValue(), 5.0f);
   EXPECT_EQ(pEnv->ambientColor.getValue(), SbColor(1, 1, 1));
   EXPECT_TRUE(pEnv->isOverride());
   EXPECT_EQ(pRoot->getChild(1), m_pCalvert->GetTransform());
+  auto* pBatch = dynamic_cast<TLightBatch*>(pRoot->getChild(2));
+  ASSERT_NE(pBatch, nullptr);
+  EXPECT_EQ(pBatch->GetCount(), 3 * TCalvert::LIGHT_COUNT);
   for (const TFixedLight* pLight : m_pCalvert->GetLights())
-    for (const TLight* p : pLight->GetLights()) EXPECT_EQ(p->GetType(), ltWhite);
+    for (const TLight* p : pLight->GetLights()) {
+      EXPECT_EQ(p->GetType(), ltWhite);
+      EXPECT_EQ(p->GetBatch(), pBatch);
+    }
 }
 
 TEST_F(CalvertTest, CentreLineAndCrossbarsBeforeTheEnd) {

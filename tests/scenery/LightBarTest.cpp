@@ -13,6 +13,7 @@
 #include "LightFixture.h"
 #include "platform/CoinSystem.h"
 #include "scenery/LightBars.h"
+#include "scenery/LightBatch.h"
 #include "scenery/Lights.h"
 
 namespace {
@@ -94,7 +95,13 @@ TEST_F(LightBarTest, BarHangsItsOwnSeparatorAndTransform) {
   ASSERT_EQ(bar.GetSwitch()->getNumChildren(), 1);
   EXPECT_EQ(bar.GetSwitch()->getChild(0), bar.GetRoot());
   EXPECT_EQ(bar.GetRoot()->getChild(0), bar.GetTransform());
-  EXPECT_EQ(bar.GetRoot()->getNumChildren(), 1 + 4);
+  // Then one batch for the row's twelve sprites, three a light.
+  ASSERT_EQ(bar.GetRoot()->getNumChildren(), 2);
+  auto* pBatch = dynamic_cast<TLightBatch*>(bar.GetRoot()->getChild(1));
+  ASSERT_NE(pBatch, nullptr);
+  EXPECT_EQ(pBatch->GetCount(), 3 * 4);
+  for (const TFixedLight* pLight : bar.GetLights())
+    for (const TLight* p : pLight->GetLights()) EXPECT_EQ(p->GetBatch(), pBatch);
   ExpectVec(bar.GetTransform()->translation.getValue(), SbVec3f(1, 2, 3));
 
   // No lights at all: switching and updating do nothing.
@@ -144,7 +151,7 @@ TEST_F(LightBarTest, TwinBarShowsTheSideFacingTheViewer) {
     bar.UpdateXfCache(kViewport, m_pRoot);
     bar.Update(c.viewer + SbVec3f(0, 0, 0.5f));
     for (const TStaticTwinLight* pTwin : bar.GetLights()) {
-      EXPECT_EQ(pTwin->GetSwitch()->whichChild.getValue(), c.side);
+      EXPECT_EQ(pTwin->GetSide(), c.side);
       EXPECT_EQ(pTwin->GetLight(0)->GetType(), ltRed);
       EXPECT_EQ(pTwin->GetLight(1)->GetType(), ltGreen);
     }
@@ -171,16 +178,16 @@ TEST_F(LightBarTest, TwinBarSelectsSidesOnlyWhileOn) {
   auto ExpectSides = [&](int which, int drawnSide) {
     const TDrawnNodes drawn(m_pRoot);
     for (const TStaticTwinLight* pTwin : bar.GetLights()) {
-      EXPECT_EQ(pTwin->GetSwitch()->whichChild.getValue(), which);
+      EXPECT_EQ(pTwin->GetSide(), which);
       for (int side : {0, 1}) EXPECT_EQ(IsDrawn(drawn, pTwin->GetLight(side)), side == drawnSide) << side;
     }
   };
   EXPECT_FALSE(bar.IsOn());
   bar.Update(front);
-  ExpectSides(SO_SWITCH_NONE, -1);  // off ignores the update: still no side chosen
+  ExpectSides(-1, -1);  // off ignores the update: still no side chosen
   bar.SwitchOn(true);
   EXPECT_TRUE(bar.IsOn());
-  ExpectSides(SO_SWITCH_NONE, -1);  // on: nothing until the next update
+  ExpectSides(-1, -1);  // on: nothing until the next update
   bar.Update(front);
   ExpectSides(0, 0);
 

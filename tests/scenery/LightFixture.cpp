@@ -1,6 +1,7 @@
 #include "LightFixture.h"
 
-#include <Inventor/nodes/SoLevelOfDetail.h>
+#include <Inventor/SoDB.h>
+#include <Inventor/fields/SoSFTime.h>
 #include <Inventor/nodes/SoSeparator.h>
 #include <Inventor/nodes/SoTransform.h>
 
@@ -11,6 +12,7 @@
 #include "archive/DataBanker.h"
 #include "archive/Serializer.h"
 #include "archive/TSgiRgb.h"
+#include "scenery/LightBatch.h"
 #include "scenery/Lights.h"
 
 TagTexel FixtureTexel(int type) { return {uint8_t(20 + 40 * type), uint8_t(200 - 30 * type), 128}; }
@@ -67,7 +69,11 @@ SoSeparator* TLightSceneTest::AddRunwayFrame() {
   return pSep;
 }
 
-bool IsDrawn(const TDrawnNodes& drawn, const TLight* pLight) { return drawn.Has(pLight->GetLOD()); }
+bool IsDrawn(const TDrawnNodes& drawn, const TLight* pLight) {
+  const SoSFTime* pTime = static_cast<const SoSFTime*>(SoDB::getGlobalField("realTime"));
+  const double t = pTime ? pTime->getValue().getValue() : 0.0;
+  return drawn.Has(pLight->GetBatch()) && pLight->GetBatch()->IsShown(pLight->GetIndex(), t);
+}
 
 int DrawnSprites(const TDrawnNodes& drawn, const TFixedLight* pLight) {
   int n = 0;

@@ -50,7 +50,8 @@ class TLightSceneTest : public TSceneTest {
   static TLightArchive* s_pArchive;
 };
 
-// Whether the next frame draws the light, as its sprite or its outline.
+// Whether the next frame draws the light, as its sprite or its outline: its
+// batch is reached and shows it at the scene library's time as it stands.
 bool IsDrawn(const TDrawnNodes& drawn, const TLight* pLight);
 // How many of a fixed light's three sprites the next frame draws.
 int DrawnSprites(const TDrawnNodes& drawn, const TFixedLight* pLight);

@@ -26,6 +26,7 @@
 #include "LightFixture.h"
 #include "archive/DataBanker.h"
 #include "platform/CoinSystem.h"
+#include "scenery/LightBatch.h"
 #include "scenery/Lights.h"
 
 namespace {
@@ -41,11 +42,6 @@ void ExpectVec(const SbVec3f& got, const SbVec3f& want, float tol = 1e-4f) {
 }
 
 SoSFTime* RealTime() { return static_cast<SoSFTime*>(SoDB::getGlobalField("realTime")); }
-
-SbVec3f OutlineCorner(const TLight& light, int i) {
-  auto* pCoords = light.GetOutline()->GetCoordinates();
-  return pCoords->point[i];
-}
 
 TEST_F(LightTest, TypesSelectTheirTextureAndOutlineColour) {
   struct {
@@ -65,47 +61,59 @@ TEST_F(LightTest, TypesSelectTheirTextureAndOutlineColour) {
     EXPECT_EQ(pTexels[0], want.r);
     EXPECT_EQ(pTexels[1], want.g);
     EXPECT_EQ(pTexels[2], want.b);
+    ExpectVec(LightColor(c.type), c.outline, 1e-7f);
 
     TLight a(m_pRoot, SbVec3f(1, 2, 3), SbVec2f(2, 2), c.type);
     TStaticLight b(m_pRoot, SbVec3f(4, 5, 6), SbVec2f(8, 4), c.type);
-    EXPECT_EQ(a.GetSprite()->GetTexture(), pTex) << "one node shared by the type";
-    EXPECT_EQ(b.GetSprite()->GetTexture(), pTex);
-
-    for (const TLight* pLight : {static_cast<const TLight*>(&a), static_cast<const TLight*>(&b)}) {
-      TBillboard* pOutline = pLight->GetOutline();
-      const SbColor got = pOutline->GetMaterial()->diffuseColor[0];
-      ExpectVec(got, c.outline, 1e-7f);
-      EXPECT_EQ(pOutline->GetDrawStyle()->style.getValue(), SoDrawStyle::LINES);
-      EXPECT_EQ(pOutline->GetDrawStyle()->lineWidth.getValue(), 2.0f);
-      EXPECT_EQ(pOutline->GetLightModel()->model.getValue(), SoLightModel::BASE_COLOR);
-    }
-    // The outline is a quarter of the sprite's width and height.
-    ExpectVec(OutlineCorner(b, 2), SbVec3f(1.0f, 0.5f, 0));
+    EXPECT_EQ(a.GetType(), c.type);
+    EXPECT_EQ(b.GetBatch()->GetType(b.GetIndex()), c.type);
   }
 }
 
-TEST_F(LightTest, LightHangsThroughItsSwitchAndLevelOfDetail) {
-  TLight light(m_pRoot, SbVec3f(0, 0, 0), SbVec2f(1, 1), ltGreen);
+TEST_F(LightTest, LightsBuiltInARowShareOneBatchAtTheGroupsEnd) {
+  TLight a(m_pRoot, SbVec3f(0, 0, 0), SbVec2f(1, 1), ltGreen);
+  TStaticLight b(m_pRoot, SbVec3f(1, 0, 0), SbVec2f(2, 3), ltRed);
   ASSERT_EQ(m_pRoot->getNumChildren(), 1);
-  EXPECT_EQ(m_pRoot->getChild(0), light.GetSwitch());
-  ASSERT_EQ(light.GetSwitch()->getNumChildren(), 1);
-  EXPECT_EQ(light.GetSwitch()->getChild(0), light.GetLOD());
-  EXPECT_EQ(light.GetBlinker(), nullptr) << "no blinker for a light that never blinks";
-  ASSERT_EQ(light.GetLOD()->screenArea.getNum(), 1);
-  EXPECT_EQ(light.GetLOD()->screenArea[0], 90.0f);
-  ASSERT_EQ(light.GetLOD()->getNumChildren(), 2);
-  // Near, the sprite; far, the outline: each billboard under its own separator.
-  EXPECT_EQ(light.GetLOD()->getChild(0), light.GetSprite()->GetSwitch());
-  EXPECT_EQ(light.GetLOD()->getChild(1), light.GetOutline()->GetSwitch());
-  EXPECT_EQ(light.GetType(), ltGreen);
+  auto* pBatch = dynamic_cast<TLightBatch*>(m_pRoot->getChild(0));
+  ASSERT_NE(pBatch, nullptr);
+  EXPECT_EQ(a.GetBatch(), pBatch);
+  EXPECT_EQ(b.GetBatch(), pBatch);
+  EXPECT_EQ(pBatch->GetCount(), 2);
+  EXPECT_EQ(a.GetIndex(), 0);
+  EXPECT_EQ(b.GetIndex(), 1);
+  ExpectVec(pBatch->GetLocalPosition(1), SbVec3f(1, 0, 0));
+  EXPECT_EQ(pBatch->GetSize(1), SbVec2f(2, 3));
+  EXPECT_TRUE(a.IsOn());
+  EXPECT_FALSE(a.IsBlinking());
 
-  // The blinker, once wanted, hangs beside the steady child over the same sprites.
-  light.SetBlink(true);
-  ASSERT_NE(light.GetBlinker(), nullptr);
-  ASSERT_EQ(light.GetSwitch()->getNumChildren(), 2);
-  EXPECT_EQ(light.GetSwitch()->getChild(1), light.GetBlinker());
-  ASSERT_EQ(light.GetBlinker()->getNumChildren(), 1);
-  EXPECT_EQ(light.GetBlinker()->getChild(0), light.GetLOD());
+  // A node after them starts a new batch: the lights that follow take its frame.
+  SoTransform* pXf = new SoTransform;
+  pXf->translation.setValue(0, 0, 10);
+  m_pRoot->addChild(pXf);
+  TLight c(m_pRoot, SbVec3f(0, 0, 0), SbVec2f(1, 1), ltWhite);
+  ASSERT_EQ(m_pRoot->getNumChildren(), 3);
+  EXPECT_EQ(m_pRoot->getChild(2), c.GetBatch());
+  EXPECT_NE(c.GetBatch(), pBatch);
+  a.UpdateXfCache(kViewport, m_pRoot);
+  c.UpdateXfCache(kViewport, m_pRoot);
+  ExpectVec(a.GetPosition(), SbVec3f(0, 0, 0));
+  ExpectVec(c.GetPosition(), SbVec3f(0, 0, 10));
+}
+
+// The box the level-of-detail rule measures: the sprite's quad and the
+// outline's, a quarter its size, standing at the light in the X-Z plane.
+TEST_F(LightTest, LevelOfDetailBoxHoldsTheSpriteAndItsQuarterOutline) {
+  TStaticLight light(m_pRoot, SbVec3f(1, 2, 3), SbVec2f(8, 4), ltWhite);
+  SbVec3f lo, hi;
+  light.GetBatch()->GetLodBox(light.GetIndex()).getBounds(lo, hi);
+  ExpectVec(lo, SbVec3f(-3, 2, 1));
+  ExpectVec(hi, SbVec3f(5, 2, 5));
+  // Turned toward a viewer along +X, both quads stand across the X axis.
+  light.UpdateXfCache(kViewport, m_pRoot);
+  light.FaceViewer(SbVec3f(101, 2, 3));
+  light.GetBatch()->GetLodBox(light.GetIndex()).getBounds(lo, hi);
+  ExpectVec(lo, SbVec3f(1, -2, 1));
+  ExpectVec(hi, SbVec3f(1, 6, 5));
 }
 
 TEST_F(LightTest, TypeOutsideTheTableIsRefused) {
@@ -137,10 +145,10 @@ TEST_F(LightTest, SwitchingAndBlinking) {
   EXPECT_TRUE(Drawn());
 
   light.SetBlinkSpeed(2.5f);
-  ASSERT_NE(light.GetBlinker(), nullptr);
-  EXPECT_EQ(light.GetBlinker()->speed.getValue(), 2.5f);
+  EXPECT_EQ(light.GetBatch()->GetBlinkSpeed(light.GetIndex()), 2.5f);
+  EXPECT_FALSE(light.IsBlinking());
   light.SetBlink(true);
-  EXPECT_TRUE(light.GetBlinker()->on.getValue());
+  EXPECT_TRUE(light.IsBlinking());
 
   // Drive the scene library's clock by hand through a few phases of the cycle.
   ASSERT_NE(RealTime(), nullptr);
@@ -157,7 +165,7 @@ TEST_F(LightTest, SwitchingAndBlinking) {
 
   // Switching on a blinking light leaves it steadily shown, at once.
   light.SwitchOn(true);
-  EXPECT_FALSE(light.GetBlinker()->on.getValue());
+  EXPECT_FALSE(light.IsBlinking());
   EXPECT_TRUE(Drawn());
   for (int i = 8; i < 14; ++i) EXPECT_TRUE(DrawnAt(t0 + 0.1 * i)) << i;
   light.SetBlink(true);
@@ -195,12 +203,11 @@ TEST_F(LightTest, FixedLightIsThreeHiddenSpritesFacingThreeWays) {
   fixed.SetBlinkSpeed(3.0f);
   fixed.SetBlink(true);
   for (TLight* pLight : lights) {
-    ASSERT_NE(pLight->GetBlinker(), nullptr);
-    EXPECT_TRUE(pLight->GetBlinker()->on.getValue());
-    EXPECT_EQ(pLight->GetBlinker()->speed.getValue(), 3.0f);
+    EXPECT_TRUE(pLight->IsBlinking());
+    EXPECT_EQ(pLight->GetBatch()->GetBlinkSpeed(pLight->GetIndex()), 3.0f);
   }
   fixed.SwitchOn(false);
-  for (TLight* pLight : lights) EXPECT_FALSE(pLight->GetBlinker()->on.getValue());
+  for (TLight* pLight : lights) EXPECT_FALSE(pLight->IsBlinking());
   EXPECT_EQ(DrawnSprites(TDrawnNodes(m_pRoot), &fixed), 0);
 }
 
@@ -209,15 +216,16 @@ TEST_F(LightTest, FaceViewerTurnsTheSpriteFreelyAndTheOutlineUpright) {
   light.UpdateXfCache(kViewport, m_pRoot);
   const SbVec3f viewer(30, -40, 50);
   light.FaceViewer(viewer);
+  const TLightBatch* pBatch = light.GetBatch();
   struct {
-    TBillboard* pBB;
+    SbRotation rotation;
     SbVec3f normal;
-  } cases[] = {{light.GetSprite(), SbVec3f(0.6f / std::sqrt(2.0f), -0.8f / std::sqrt(2.0f), 1 / std::sqrt(2.0f))},
-               {light.GetOutline(), SbVec3f(0.6f, -0.8f, 0)}};
+  } cases[] = {{pBatch->GetSpriteRotation(light.GetIndex()),
+                SbVec3f(0.6f / std::sqrt(2.0f), -0.8f / std::sqrt(2.0f), 1 / std::sqrt(2.0f))},
+               {pBatch->GetOutlineRotation(light.GetIndex()), SbVec3f(0.6f, -0.8f, 0)}};
   for (const auto& c : cases) {
-    auto* pXf = c.pBB->GetTransform();
     SbVec3f normal;
-    pXf->rotation.getValue().multVec(SbVec3f(0, -1, 0), normal);
+    c.rotation.multVec(SbVec3f(0, -1, 0), normal);
     ExpectVec(normal, c.normal);
   }
   // Turning keeps the cached facing.
@@ -229,7 +237,7 @@ TEST_F(LightTest, TwinLightShowsTheSideFacingTheViewer) {
   pXf->translation.setValue(100, 0, 0);
   m_pRoot->addChild(pXf);
   TStaticTwinLight twin(m_pRoot, SbVec3f(5, 5, 1), SbVec2f(1, 1), ltRed, ltGreen);
-  EXPECT_EQ(twin.GetSwitch()->whichChild.getValue(), SO_SWITCH_NONE) << "no side until the first update";
+  EXPECT_EQ(twin.GetSide(), -1) << "no side until the first update";
   for (int side : {0, 1}) EXPECT_FALSE(IsDrawn(TDrawnNodes(m_pRoot), twin.GetLight(side)));
   EXPECT_EQ(twin.GetLight(0)->GetType(), ltRed);
   EXPECT_EQ(twin.GetLight(1)->GetType(), ltGreen);
@@ -250,7 +258,7 @@ TEST_F(LightTest, TwinLightShowsTheSideFacingTheViewer) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.viewer[0] << "," << c.viewer[1] << "," << c.viewer[2]);
     twin.Update(c.viewer);
-    EXPECT_EQ(twin.GetSwitch()->whichChild.getValue(), c.side);
+    EXPECT_EQ(twin.GetSide(), c.side);
     const TDrawnNodes drawn(m_pRoot);
     EXPECT_TRUE(IsDrawn(drawn, twin.GetLight(c.side)));
     EXPECT_FALSE(IsDrawn(drawn, twin.GetLight(1 - c.side)));
@@ -258,7 +266,7 @@ TEST_F(LightTest, TwinLightShowsTheSideFacingTheViewer) {
 
   twin.SwitchOn(false);
   for (int side : {0, 1}) EXPECT_FALSE(IsDrawn(TDrawnNodes(m_pRoot), twin.GetLight(side)));
-  EXPECT_EQ(twin.GetSwitch()->whichChild.getValue(), 1) << "switching leaves the side alone";
+  EXPECT_EQ(twin.GetSide(), 1) << "switching leaves the side alone";
 }
 
 // Renders a red light 4 m wide seen head-on from distance metres and counts

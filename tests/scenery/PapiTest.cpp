@@ -17,6 +17,7 @@
 #include "CommonCode/Billboards.h"
 #include "LightFixture.h"
 #include "platform/CoinSystem.h"
+#include "scenery/LightBatch.h"
 #include "scenery/Lights.h"
 #include "scenery/TPapi.h"
 
@@ -75,18 +76,23 @@ TEST_F(PapiTest, UnitHangsUnderItsSwitchWithEnvironmentAndTransform) {
   SoSeparator* pUnit = m_pFirst->GetRoot();
   ASSERT_EQ(pSwitch->getNumChildren(), 1);
   EXPECT_EQ(pSwitch->getChild(0), pUnit);
-  // Environment, transform, then nine lights each hanging by its switch.
-  ASSERT_EQ(pUnit->getNumChildren(), 2 + 9);
+  // Environment, transform, then one batch for the nine lights.
+  ASSERT_EQ(pUnit->getNumChildren(), 2 + 1);
   auto* pEnv = dynamic_cast<SoEnvironment*>(pUnit->getChild(0));
   ASSERT_NE(pEnv, nullptr);
   EXPECT_EQ(pEnv->ambientIntensity.getValue(), 5.0f);
   EXPECT_EQ(pEnv->ambientColor.getValue(), SbColor(1, 1, 1));
   EXPECT_TRUE(pEnv->isOverride());
   EXPECT_NE(dynamic_cast<SoTransform*>(pUnit->getChild(1)), nullptr);
-  EXPECT_EQ(pUnit->getChild(2), m_pFirst->GetHiddenLight()->GetSwitch());
+  auto* pBatch = dynamic_cast<TLightBatch*>(pUnit->getChild(2));
+  ASSERT_NE(pBatch, nullptr);
+  EXPECT_EQ(pBatch->GetCount(), 9);
+  EXPECT_EQ(m_pFirst->GetHiddenLight()->GetBatch(), pBatch);
+  EXPECT_EQ(m_pFirst->GetHiddenLight()->GetIndex(), 0);
   for (int i = 0; i < TPapi::LIGHT_COUNT; ++i) {
-    EXPECT_EQ(pUnit->getChild(3 + 2 * i), m_pFirst->GetWhiteLight(i)->GetSwitch());
-    EXPECT_EQ(pUnit->getChild(4 + 2 * i), m_pFirst->GetRedLight(i)->GetSwitch());
+    EXPECT_EQ(m_pFirst->GetWhiteLight(i)->GetBatch(), pBatch);
+    EXPECT_EQ(m_pFirst->GetWhiteLight(i)->GetIndex(), 1 + 2 * i);
+    EXPECT_EQ(m_pFirst->GetRedLight(i)->GetIndex(), 2 + 2 * i);
     EXPECT_EQ(m_pFirst->GetWhiteLight(i)->GetType(), ltWhite);
     EXPECT_EQ(m_pFirst->GetRedLight(i)->GetType(), ltRed);
   }
@@ -179,9 +185,8 @@ TEST_F(PapiTest, EveryLampTurnsTowardTheViewerLitOrNot) {
   for (int i = 0; i < TPapi::LIGHT_COUNT; ++i) {
     for (const TLight* pLight : {static_cast<const TLight*>(m_pFirst->GetWhiteLight(i)),
                                  static_cast<const TLight*>(m_pFirst->GetRedLight(i))}) {
-      auto* pXf = pLight->GetSprite()->GetTransform();
       SbVec3f normal;
-      pXf->rotation.getValue().multVec(SbVec3f(0, -1, 0), normal);
+      pLight->GetBatch()->GetSpriteRotation(pLight->GetIndex()).multVec(SbVec3f(0, -1, 0), normal);
       unit.multVec(SbVec3f(normal), normal);
       SbVec3f want = viewer - pLight->GetPosition();
       want.normalize();

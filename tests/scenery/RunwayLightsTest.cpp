@@ -178,10 +178,10 @@ TEST_F(RunwayLightsTest, ThresholdLightsShowRedAlongTheRunwayAndGreenToTheApproa
   const TVecPtrTwinLightBars& twins = m_pRunway->GetTwinLightBars();
   auto sides = [&](int bar) {
     std::vector<int> shown;
-    for (TStaticTwinLight* pLight : twins[bar]->GetLights()) shown.push_back(pLight->GetSwitch()->whichChild.getValue());
+    for (TStaticTwinLight* pLight : twins[bar]->GetLights()) shown.push_back(pLight->GetSide());
     return shown;
   };
-  const std::vector<int> red(6, 0), green(6, 1), none(6, SO_SWITCH_NONE);
+  const std::vector<int> red(6, 0), green(6, 1), none(6, -1);
   EXPECT_EQ(sides(0), none) << "no side until the first update";
 
   m_pRunway->SwitchRunwayLights(true);

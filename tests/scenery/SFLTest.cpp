@@ -18,6 +18,7 @@
 #include "CommonCode/Billboards.h"
 #include "LightFixture.h"
 #include "platform/CoinSystem.h"
+#include "scenery/LightBatch.h"
 #include "scenery/Lights.h"
 #include "scenery/TSFL.h"
 
@@ -83,8 +84,8 @@ TEST_F(SFLTest, FlashersHangUnderTheSequencerAndSteadyLightsBesideIt) {
   ASSERT_EQ(m_pRoot->getChild(0), m_pSFL->GetSwitch());
   ASSERT_EQ(m_pSFL->GetSwitch()->getNumChildren(), 1);
   EXPECT_EQ(m_pSFL->GetSwitch()->getChild(0), pRoot);
-  // Environment, transform, sequencer, then 68 steady lights.
-  ASSERT_EQ(pRoot->getNumChildren(), 3 + 68);
+  // Environment, transform, sequencer, then one batch for every light.
+  ASSERT_EQ(pRoot->getNumChildren(), 3 + 1);
   auto* pEnv = dynamic_cast<SoEnvironment*>(pRoot->getChild(0));
   ASSERT_NE(pEnv, nullptr);
   EXPECT_EQ(pEnv->ambientIntensity.getValue(), 5.0f);
@@ -97,6 +98,16 @@ TEST_F(SFLTest, FlashersHangUnderTheSequencerAndSteadyLightsBesideIt) {
   EXPECT_TRUE(pBlinker->on.getValue()) << "the sequencer runs from the start";
   EXPECT_EQ(pBlinker->speed.getValue(), 0.5f);
   ASSERT_EQ(m_pSFL->GetLights().size(), size_t(TSFL::LIGHT_COUNT));
+  auto* pBatch = dynamic_cast<TLightBatch*>(pRoot->getChild(3));
+  ASSERT_NE(pBatch, nullptr);
+  EXPECT_EQ(pBatch->GetCount(), 3 * TSFL::LIGHT_COUNT);
+  EXPECT_EQ(pBatch->GetSequencer(), pBlinker);
+  // Flasher i shows on the sequencer's step i; the steady lights on every step.
+  for (int i = 0; i < TSFL::LIGHT_COUNT; ++i)
+    for (const TLight* p : m_pSFL->GetLights()[i]->GetLights()) {
+      EXPECT_EQ(p->GetBatch(), pBatch);
+      EXPECT_EQ(pBatch->GetStep(p->GetIndex()), i < TSFL::FLASHER_COUNT ? i : -1) << i;
+    }
 }
 
 TEST_F(SFLTest, LayoutBeyondTheEnd) {
@@ -130,9 +141,8 @@ TEST_F(SFLTest, LayoutBeyondTheEnd) {
 
 TEST_F(SFLTest, FlashersAreThreeTimesTheSteadyLights) {
   auto HalfWidth = [](const TFixedLight* pLight) {
-    auto* pCoords =
-        pLight->GetLights()[0]->GetSprite()->GetCoordinates();
-    return pCoords->point[2][0];
+    const TLight* p = pLight->GetLights()[0];
+    return p->GetBatch()->GetSize(p->GetIndex())[0] / 2;
   };
   const TVecPtrFixedLights& lights = m_pSFL->GetLights();
   for (int i = 0; i < TSFL::LIGHT_COUNT; ++i)

@@ -1,0 +1,482 @@
+#include "scenery/LightBatch.h"
+
+#include <Inventor/C/glue/gl.h>
+#include <Inventor/SbPlane.h>
+#include <Inventor/SbViewVolume.h>
+#include <Inventor/SbViewportRegion.h>
+#include <Inventor/SbXfBox3f.h>
+#include <Inventor/SoDB.h>
+#include <Inventor/SoFullPath.h>
+#include <Inventor/actions/SoGLRenderAction.h>
+#include <Inventor/actions/SoSearchAction.h>
+#include <Inventor/bundles/SoMaterialBundle.h>
+#include <Inventor/elements/SoCacheElement.h>
+#include <Inventor/elements/SoComplexityElement.h>
+#include <Inventor/elements/SoComplexityTypeElement.h>
+#include <Inventor/elements/SoModelMatrixElement.h>
+#include <Inventor/elements/SoProjectionMatrixElement.h>
+#include <Inventor/elements/SoShapeStyleElement.h>
+#include <Inventor/elements/SoViewVolumeElement.h>
+#include <Inventor/elements/SoViewingMatrixElement.h>
+#include <Inventor/elements/SoViewportRegionElement.h>
+#include <Inventor/fields/SoSFTime.h>
+#include <Inventor/nodekits/SoBaseKit.h>
+#include <Inventor/nodes/SoBlinker.h>
+#include <Inventor/nodes/SoDrawStyle.h>
+#include <Inventor/nodes/SoGroup.h>
+#include <Inventor/nodes/SoLightModel.h>
+#include <Inventor/nodes/SoMaterial.h>
+#include <Inventor/nodes/SoTexture2.h>
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "CommonCode/Billboards.h"
+#include "platform/System.h"
+#include "scenery/Lights.h"
+
+SO_NODE_SOURCE(TLightBatch);
+
+namespace {
+
+const float kHalfPi = 1.5707964f;
+// Square pixels of projected bounding box below which the outline replaces the sprite.
+const float kOutlineScreenArea = 90.0f;
+const float kOutlineScale = 0.25f;
+const SbVec2f kTexCoords[4] = {SbVec2f(0.0f, 0.0f), SbVec2f(1.0f, 0.0f), SbVec2f(1.0f, 1.0f), SbVec2f(0.0f, 1.0f)};
+
+// The nodes a light's looks were drawn with, one set per type, shared by
+// every batch: the sprite's white material and texture, the outline's
+// unlit colour in lines two pixels wide, with texturing off.
+struct TagLooks {
+  SoMaterial* pWhite = nullptr;
+  SoLightModel* pBaseColour = nullptr;
+  SoDrawStyle* pLines = nullptr;
+  SoTexture2* pNoTexture = nullptr;
+  SoMaterial* pOutline[LIGHT_TYPE_COUNT] = {};
+};
+
+template <class T>
+T* Held(T* pNode) {
+  pNode->ref();
+  return pNode;
+}
+
+const TagLooks& Looks() {
+  static TagLooks* s_pLooks = nullptr;
+  if (!s_pLooks) {
+    s_pLooks = new TagLooks;
+    s_pLooks->pWhite = Held(new SoMaterial);
+    s_pLooks->pWhite->diffuseColor.setValue(1.0f, 1.0f, 1.0f);
+    s_pLooks->pBaseColour = Held(new SoLightModel);
+    s_pLooks->pBaseColour->model = SoLightModel::BASE_COLOR;
+    s_pLooks->pLines = Held(new SoDrawStyle);
+    s_pLooks->pLines->style = SoDrawStyle::LINES;
+    s_pLooks->pLines->lineWidth = 2.0f;
+    s_pLooks->pNoTexture = Held(new SoTexture2);
+    for (int t = 0; t < LIGHT_TYPE_COUNT; ++t) {
+      s_pLooks->pOutline[t] = Held(new SoMaterial);
+      s_pLooks->pOutline[t]->diffuseColor.setValue(LightColor(t));
+    }
+  }
+  return *s_pLooks;
+}
+
+double SceneTime() {
+  static SoSFTime* s_pRealTime = static_cast<SoSFTime*>(SoDB::getGlobalField("realTime"));
+  return s_pRealTime ? s_pRealTime->getValue().getValue() : 0.0;
+}
+
+SbMatrix Placement(const SbVec3f& translation, const SbRotation& rotation) {
+  SbMatrix m;
+  m.setTransform(translation, rotation, SbVec3f(1.0f, 1.0f, 1.0f));
+  return m;
+}
+
+// The render action's own shell sort, farthest first: sprites at one place
+// (the three of a fixed light) keep the order it gives them.
+void SortFarthestFirst(std::vector<std::pair<float, int>>& order) {
+  const int n = int(order.size());
+  int gap = 1;
+  while (gap <= n / 9) gap = 3 * gap + 1;
+  for (; gap > 0; gap /= 3) {
+    for (int i = gap; i < n; ++i) {
+      const std::pair<float, int> item = order[i];
+      int j = i;
+      while (j >= gap && order[j - gap].first < item.first) {
+        order[j] = order[j - gap];
+        j -= gap;
+      }
+      order[j] = item;
+    }
+  }
+}
+
+}  // namespace
+
+void TLightBatch::initClass() {
+  static bool s_bDone = false;
+  if (s_bDone) return;
+  s_bDone = true;
+  SO_NODE_INIT_CLASS(TLightBatch, SoShape, "Shape");
+}
+
+TLightBatch::TLightBatch()
+    : m_nOn(0), m_pSequencer(nullptr), m_pWorldRoot(nullptr), m_nWorldRootId(0) {
+  SO_NODE_CONSTRUCTOR(TLightBatch);
+}
+
+TLightBatch::~TLightBatch() {
+  if (m_pSequencer) m_pSequencer->unref();
+}
+
+TLightBatch* TLightBatch::In(SoGroup* root) {
+  KX_ASSERT(root);
+  initClass();
+  const int n = root->getNumChildren();
+  if (n > 0) {
+    SoNode* pLast = root->getChild(n - 1);
+    if (pLast->isOfType(TLightBatch::getClassTypeId())) return static_cast<TLightBatch*>(pLast);
+  }
+  TLightBatch* pBatch = new TLightBatch;
+  KX_ASSERT(pBatch);
+  root->addChild(pBatch);
+  return pBatch;
+}
+
+int TLightBatch::Add(const SbMatrix& frame, const SbVec3f& position, const SbVec2f& size, int type) {
+  KX_ASSERT(type >= 0 && type < LIGHT_TYPE_COUNT);
+  TagLamp lamp;
+  lamp.Frame = frame;
+  lamp.Position = position;
+  lamp.Size = size;
+  lamp.nType = type;
+  m_Lamps.push_back(lamp);
+  ++m_nOn;
+  Changed();
+  return int(m_Lamps.size()) - 1;
+}
+
+// Tells the graph, so that the next frame is drawn and no cache keeps the old look.
+void TLightBatch::Changed() { touch(); }
+
+void TLightBatch::SetOn(int i, bool on) {
+  TagLamp& lamp = m_Lamps[i];
+  if (lamp.bOn == on) return;
+  lamp.bOn = on;
+  m_nOn += on ? 1 : -1;
+  Changed();
+}
+
+void TLightBatch::SetSelected(int i, bool selected) {
+  TagLamp& lamp = m_Lamps[i];
+  if (lamp.bSelected == selected) return;
+  lamp.bSelected = selected;
+  Changed();
+}
+
+void TLightBatch::SetBlink(int i, bool blink) {
+  TagLamp& lamp = m_Lamps[i];
+  if (lamp.bBlink == blink) return;
+  lamp.bBlink = blink;
+  Changed();
+}
+
+void TLightBatch::SetBlinkSpeed(int i, float speed) {
+  TagLamp& lamp = m_Lamps[i];
+  if (lamp.fSpeed == speed) return;
+  lamp.fSpeed = speed;
+  Changed();
+}
+
+void TLightBatch::SetStep(int i, int step) {
+  TagLamp& lamp = m_Lamps[i];
+  if (lamp.nStep == step) return;
+  lamp.nStep = step;
+  Changed();
+}
+
+void TLightBatch::SetSequencer(SoBlinker* pSequencer) {
+  if (pSequencer) pSequencer->ref();
+  if (m_pSequencer) m_pSequencer->unref();
+  m_pSequencer = pSequencer;
+  Changed();
+}
+
+void TLightBatch::SetRotations(int i, const SbRotation& sprite, const SbRotation& outline) {
+  TagLamp& lamp = m_Lamps[i];
+  if (lamp.Sprite == sprite && lamp.Outline == outline) return;
+  lamp.Sprite = sprite;
+  lamp.Outline = outline;
+  lamp.bDirty = true;
+  Changed();
+}
+
+bool TLightBatch::IsShown(int i, double t) const {
+  const TagLamp& lamp = m_Lamps[i];
+  if (!lamp.bOn || !lamp.bSelected) return false;
+  // Lit in the first half of each cycle.
+  if (lamp.bBlink && lamp.fSpeed > 0.0f) {
+    const double phase = t * double(lamp.fSpeed);
+    if (phase - std::floor(phase) >= 0.5) return false;
+  }
+  if (lamp.nStep >= 0) return m_pSequencer && m_pSequencer->whichChild.getValue() == lamp.nStep;
+  return true;
+}
+
+SbBox3f TLightBatch::GetLodBox(int i) const { return LodBox(m_Lamps[i]); }
+
+SbBox3f TLightBatch::LodBox(const TagLamp& lamp) {
+  // The sprite's and the outline's quads each under the turn of their own
+  // transform and the one that stands them up, joined as the bounding-box
+  // action joins them.
+  SbMatrix stand;
+  stand.setRotate(SbRotation(SbVec3f(1.0f, 0.0f, 0.0f), kHalfPi));
+  const float hw = lamp.Size[0] * 0.5f, hh = lamp.Size[1] * 0.5f;
+  SbXfBox3f box(SbVec3f(-hw, -hh, 0.0f), SbVec3f(hw, hh, 0.0f));
+  box.transform(stand * Placement(lamp.Position, lamp.Sprite));
+  const float ow = hw * kOutlineScale, oh = hh * kOutlineScale;
+  SbXfBox3f outline(SbVec3f(-ow, -oh, 0.0f), SbVec3f(ow, oh, 0.0f));
+  outline.transform(stand * Placement(lamp.Position, lamp.Outline));
+  box.extendBy(outline);
+  return box.project();
+}
+
+void TLightBatch::Refresh(TagLamp& lamp) {
+  SbMatrix stand;
+  stand.setRotate(SbRotation(SbVec3f(1.0f, 0.0f, 0.0f), kHalfPi));
+  const float hw = lamp.Size[0] * 0.5f, hh = lamp.Size[1] * 0.5f;
+  const SbMatrix sprite = stand * Placement(lamp.Position, lamp.Sprite) * lamp.Frame;
+  const SbMatrix outline = stand * Placement(lamp.Position, lamp.Outline) * lamp.Frame;
+  const SbVec2f corners[4] = {SbVec2f(-hw, -hh), SbVec2f(hw, -hh), SbVec2f(hw, hh), SbVec2f(-hw, hh)};
+  for (int k = 0; k < 4; ++k) {
+    sprite.multVecMatrix(SbVec3f(corners[k][0], corners[k][1], 0.0f), lamp.SpriteCorners[k]);
+    outline.multVecMatrix(SbVec3f(corners[k][0] * kOutlineScale, corners[k][1] * kOutlineScale, 0.0f),
+                          lamp.OutlineCorners[k]);
+  }
+  sprite.multDirMatrix(SbVec3f(0.0f, 0.0f, 1.0f), lamp.SpriteNormal);
+  lamp.SpriteNormal.normalize();
+  lamp.Frame.multVecMatrix(lamp.Position, lamp.Centre);
+  SbVec3f lo, hi;
+  LodBox(lamp).getBounds(lo, hi);
+  for (int k = 0; k < 8; ++k) {
+    const SbVec3f c(k & 1 ? lo[0] : hi[0], k & 2 ? lo[1] : hi[1], k & 4 ? lo[2] : hi[2]);
+    lamp.Frame.multVecMatrix(c, lamp.LodCorners[k]);
+  }
+  lamp.bDirty = false;
+}
+
+// The visible lights in order, grouped into runs of one look and type.
+void TLightBatch::ChooseLooks(SoState* state, double t, std::vector<TagRun>& runs) {
+  runs.clear();
+  const SbMatrix mvp =
+      SoModelMatrixElement::get(state) * SoViewingMatrixElement::get(state) * SoProjectionMatrixElement::get(state);
+  const SbVec2s vp = SoViewportRegionElement::get(state).getViewportSizePixels();
+  // The level-of-detail node's own rules: bounding-box complexity or none at
+  // all takes the outline, full complexity the sprite, and between them the
+  // area counts more or less.
+  const float complexity = std::min(std::max(SoComplexityElement::get(state), 0.0f), 1.0f);
+  int forced = -1;
+  if (SoComplexityTypeElement::get(state) == SoComplexityTypeElement::BOUNDING_BOX || complexity == 0.0f)
+    forced = 0;
+  else if (complexity == 1.0f)
+    forced = 1;
+  const float factor = complexity + 0.5f;
+
+  for (int i = 0; i < int(m_Lamps.size()); ++i) {
+    TagLamp& lamp = m_Lamps[i];
+    lamp.nLook = -1;
+    if (!IsShown(i, t)) continue;
+    if (lamp.bDirty) Refresh(lamp);
+    bool bSprite = forced == 1;
+    if (forced < 0) {
+      // The projected size as the scene library measures it for a shape.
+      float x0 = 0.0f, x1 = 0.0f, y0 = 0.0f, y1 = 0.0f;
+      for (int k = 0; k < 8; ++k) {
+        SbVec3f v;
+        mvp.multVecMatrix(lamp.LodCorners[k], v);
+        if (k == 0) {
+          x0 = x1 = v[0];
+          y0 = y1 = v[1];
+        } else {
+          x0 = std::min(x0, v[0]);
+          x1 = std::max(x1, v[0]);
+          y0 = std::min(y0, v[1]);
+          y1 = std::max(y1, v[1]);
+        }
+      }
+      float nx = x1 - x0, ny = y1 - y0;
+      if (nx > 10.0f) nx = 10.0f;
+      if (ny > 10.0f) ny = 10.0f;
+      const short sx = short(std::min(32767.0f, float(vp[0]) * 0.5f * nx));
+      const short sy = short(std::min(32767.0f, float(vp[1]) * 0.5f * ny));
+      bSprite = float(sx) * float(sy) * factor > kOutlineScreenArea;
+    }
+    lamp.nLook = bSprite ? 1 : 0;
+    if (runs.empty() || runs.back().bSprite != bSprite || runs.back().nType != lamp.nType)
+      runs.push_back(TagRun{bSprite, lamp.nType, {}});
+    runs.back().Lamps.push_back(i);
+  }
+}
+
+void TLightBatch::DrawRun(SoGLRenderAction* action, const TagRun& run) {
+  const int n = int(run.Lamps.size());
+  m_Vertices.resize(size_t(n) * 12);
+  float* pV = m_Vertices.data();
+  if (run.bSprite) {
+    m_Normals.resize(size_t(n) * 12);
+    m_TexCoords.resize(size_t(n) * 8);
+  }
+  float* pN = m_Normals.data();
+  float* pT = m_TexCoords.data();
+  for (int i : run.Lamps) {
+    const TagLamp& lamp = m_Lamps[i];
+    const SbVec3f* pCorners = run.bSprite ? lamp.SpriteCorners : lamp.OutlineCorners;
+    for (int k = 0; k < 4; ++k) {
+      for (int c = 0; c < 3; ++c) *pV++ = pCorners[k][c];
+      if (!run.bSprite) continue;
+      for (int c = 0; c < 3; ++c) *pN++ = lamp.SpriteNormal[c];
+      *pT++ = kTexCoords[k][0];
+      *pT++ = kTexCoords[k][1];
+    }
+  }
+
+  SoMaterialBundle mb(action);
+  mb.sendFirst();
+  const cc_glglue* glue = cc_glglue_instance(int(action->getCacheContext()));
+  // Plain client arrays: no buffer object may stay bound from the library's own drawing.
+  if (cc_glglue_has_vertex_buffer_object(glue)) cc_glglue_glBindBuffer(glue, GL_ARRAY_BUFFER, 0);
+  cc_glglue_glVertexPointer(glue, 3, GL_FLOAT, 0, m_Vertices.data());
+  cc_glglue_glEnableClientState(glue, GL_VERTEX_ARRAY);
+  if (run.bSprite) {
+    cc_glglue_glNormalPointer(glue, GL_FLOAT, 0, m_Normals.data());
+    cc_glglue_glEnableClientState(glue, GL_NORMAL_ARRAY);
+    cc_glglue_glTexCoordPointer(glue, 2, GL_FLOAT, 0, m_TexCoords.data());
+    cc_glglue_glEnableClientState(glue, GL_TEXTURE_COORD_ARRAY);
+  }
+  cc_glglue_glDrawArrays(glue, GL_QUADS, 0, n * 4);
+  if (run.bSprite) {
+    cc_glglue_glDisableClientState(glue, GL_TEXTURE_COORD_ARRAY);
+    cc_glglue_glDisableClientState(glue, GL_NORMAL_ARRAY);
+  }
+  cc_glglue_glDisableClientState(glue, GL_VERTEX_ARRAY);
+}
+
+void TLightBatch::GLRender(SoGLRenderAction* action) {
+  SoState* state = action->getState();
+  // What shows follows the clock and the camera: no cache may keep it.
+  SoCacheElement::invalidate(state);
+  if (m_nOn == 0) return;
+  if (SoShapeStyleElement::get(state)->getFlags() & SoShapeStyleElement::INVISIBLE) return;
+
+  std::vector<TagRun>& runs = m_Runs;
+  ChooseLooks(state, SceneTime(), runs);
+  if (runs.empty()) return;
+
+  const TagLooks& looks = Looks();
+  // Sets the run's look in a pushed state; false for a sprite look that is
+  // transparent when transparent ones are not wanted, or the reverse.
+  auto Apply = [&](const TagRun& run) {
+    if (run.bSprite) {
+      looks.pWhite->GLRender(action);
+      KX_ASSERT(g_pLightTextures[run.nType]);
+      g_pLightTextures[run.nType]->GLRender(action);
+    } else {
+      looks.pBaseColour->GLRender(action);
+      looks.pLines->GLRender(action);
+      looks.pOutline[run.nType]->GLRender(action);
+      looks.pNoTexture->GLRender(action);
+    }
+    const unsigned flags = SoShapeStyleElement::get(state)->getFlags();
+    return run.bSprite && (flags & (SoShapeStyleElement::TRANSP_TEXTURE | SoShapeStyleElement::TRANSP_MATERIAL));
+  };
+
+  if (action->isRenderingDelayedPaths()) {
+    // The transparent sprites the first pass left, farthest first, as the
+    // action orders transparent shapes by their centres.
+    const SbMatrix& model = SoModelMatrixElement::get(state);
+    const SbPlane plane = SoViewVolumeElement::get(state).getPlane(0.0f);
+    std::vector<std::pair<float, int>> order;
+    for (const TagRun& run : runs) {
+      if (!run.bSprite) continue;
+      for (int i : run.Lamps) {
+        SbVec3f c;
+        model.multVecMatrix(m_Lamps[i].Centre, c);
+        order.emplace_back(-plane.getDistance(c), i);
+      }
+    }
+    SortFarthestFirst(order);
+    std::vector<TagRun> sorted;
+    for (const auto& o : order) {
+      const int type = m_Lamps[o.second].nType;
+      if (sorted.empty() || sorted.back().nType != type) sorted.push_back(TagRun{true, type, {}});
+      sorted.back().Lamps.push_back(o.second);
+    }
+    for (const TagRun& run : sorted) {
+      state->push();
+      if (Apply(run)) {
+        action->handleTransparency(TRUE);
+        DrawRun(action, run);
+      }
+      state->pop();
+    }
+    return;
+  }
+
+  bool bDelayed = false;
+  bool bAsked = false;
+  for (const TagRun& run : runs) {
+    state->push();
+    const bool bTransparent = Apply(run);
+    bool bDraw = true;
+    if (bTransparent) {
+      if (!bAsked) {
+        // Asked once: a delaying action keeps one path to the batch.
+        bDelayed = action->handleTransparency(TRUE);
+        bAsked = true;
+      } else if (!bDelayed) {
+        action->handleTransparency(TRUE);
+      }
+      bDraw = !bDelayed;
+    } else {
+      action->handleTransparency(FALSE);
+    }
+    if (bDraw) DrawRun(action, run);
+    state->pop();
+  }
+}
+
+void TLightBatch::generatePrimitives(SoAction*) {}
+
+// Every place a light's quad can reach, whichever way it turns.
+void TLightBatch::computeBBox(SoAction*, SbBox3f& box, SbVec3f& center) {
+  box.makeEmpty();
+  for (const TagLamp& lamp : m_Lamps) {
+    SbVec3f c;
+    lamp.Frame.multVecMatrix(lamp.Position, c);
+    const float r = 0.5f * lamp.Size.length();
+    box.extendBy(c - SbVec3f(r, r, r));
+    box.extendBy(c + SbVec3f(r, r, r));
+  }
+  center = box.isEmpty() ? SbVec3f(0.0f, 0.0f, 0.0f) : box.getCenter();
+}
+
+SbMatrix TLightBatch::WorldMatrix(const SbViewportRegion& viewport, SoNode* root) {
+  KX_ASSERT(root);
+  if (root == m_pWorldRoot && root->getNodeId() == m_nWorldRootId) return m_World;
+  SoBaseKit::setSearchingChildren(TRUE);
+  SoSearchAction search;
+  search.setNode(this);
+  search.setSearchingAll(TRUE);
+  search.apply(root);
+  SoPath* pPath = search.getPath();
+  KX_ASSERT(pPath);
+  pPath->ref();
+  m_World = MatrixAlongPath(viewport, pPath, static_cast<SoFullPath*>(pPath)->getLength());
+  pPath->unref();
+  m_pWorldRoot = root;
+  m_nWorldRootId = root->getNodeId();
+  return m_World;
+}

@@ -1,0 +1,302 @@
+#include <gtest/gtest.h>
+
+#include <Inventor/SbViewportRegion.h>
+#include <Inventor/SoDB.h>
+#include <Inventor/SoFullPath.h>
+#include <Inventor/SoOffscreenRenderer.h>
+#include <Inventor/actions/SoSearchAction.h>
+#include <Inventor/misc/SoChildList.h>
+#include <Inventor/actions/SoGLRenderAction.h>
+#include <Inventor/fields/SoSFTime.h>
+#include <Inventor/nodes/SoBlinker.h>
+#include <Inventor/nodes/SoComplexity.h>
+#include <Inventor/nodes/SoDrawStyle.h>
+#include <Inventor/nodes/SoEnvironment.h>
+#include <Inventor/nodes/SoLevelOfDetail.h>
+#include <Inventor/nodes/SoLightModel.h>
+#include <Inventor/nodes/SoMaterial.h>
+#include <Inventor/nodes/SoMatrixTransform.h>
+#include <Inventor/nodes/SoPerspectiveCamera.h>
+#include <Inventor/nodes/SoSeparator.h>
+#include <Inventor/nodes/SoSwitch.h>
+#include <Inventor/nodes/SoTexture2.h>
+#include <Inventor/nodes/SoTransform.h>
+#include <Inventor/sensors/SoSensorManager.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "CommonCode/Billboards.h"
+#include "LightFixture.h"
+#include "platform/CoinSystem.h"
+#include "scenery/LightBars.h"
+#include "scenery/LightBatch.h"
+#include "scenery/Lights.h"
+#include "scenery/TCalvert.h"
+#include "scenery/TPapi.h"
+#include "scenery/TSFL.h"
+
+// Each light group drawn by its batch is compared with the same lights drawn
+// one by one from the same place, as a switch over a level-of-detail node over
+// a textured sprite and an outline square each: the same picture, pixel for
+// pixel within a hair.
+namespace {
+
+const int kWidth = 320;
+const int kHeight = 240;
+const SbViewportRegion kViewport(kWidth, kHeight);
+
+SoSFTime* RealTime() { return static_cast<SoSFTime*>(SoDB::getGlobalField("realTime")); }
+
+// The one-by-one drawing of every light the batch shows at t, in its frame.
+SoSeparator* OneByOne(const TLightBatch& batch, double t) {
+  SoSeparator* pRoot = new SoSeparator;
+  for (int i = 0; i < batch.GetCount(); ++i) {
+    if (!batch.IsShown(i, t)) continue;
+    SoSeparator* pSep = new SoSeparator;
+    pRoot->addChild(pSep);
+    SoMatrixTransform* pFrame = new SoMatrixTransform;
+    pFrame->matrix = batch.GetFrame(i);
+    pSep->addChild(pFrame);
+    SoLevelOfDetail* pLOD = new SoLevelOfDetail;
+    pLOD->screenArea.setValue(90.0f);
+    pSep->addChild(pLOD);
+    const int type = batch.GetType(i);
+    TBillboard sprite(pLOD, batch.GetLocalPosition(i), batch.GetSize(i), 0.0f, g_pLightTextures[type]);
+    sprite.GetTransform()->rotation = batch.GetSpriteRotation(i);
+    TBillboard outline(pLOD, batch.GetLocalPosition(i), batch.GetSize(i) / 4.0f, 0.0f);
+    outline.GetTransform()->rotation = batch.GetOutlineRotation(i);
+    outline.GetDrawStyle()->style = SoDrawStyle::LINES;
+    outline.GetDrawStyle()->lineWidth = 2.0f;
+    outline.GetMaterial()->diffuseColor.setValue(LightColor(type));
+    outline.GetLightModel()->model = SoLightModel::BASE_COLOR;
+  }
+  return pRoot;
+}
+
+// Every batch under root, in traversal order.
+void Batches(SoNode* pNode, std::vector<TLightBatch*>& found) {
+  if (pNode->isOfType(TLightBatch::getClassTypeId())) found.push_back(static_cast<TLightBatch*>(pNode));
+  SoChildList* pChildren = pNode->getChildren();
+  if (!pChildren) return;
+  for (int i = 0; i < pChildren->getLength(); ++i) Batches((*pChildren)[i], found);
+}
+
+struct TagFrame {
+  std::vector<unsigned char> Pixels;
+  bool IsOk() const { return !Pixels.empty(); }
+};
+
+TagFrame Render(SoNode* pScene, const SbVec3f& eye, const SbVec3f& target, SoGLRenderAction::TransparencyType transparency) {
+  static SoOffscreenRenderer* s_pRenderer = new SoOffscreenRenderer(kViewport);
+  s_pRenderer->getGLRenderAction()->setTransparencyType(transparency);
+  SoSeparator* pFrame = new SoSeparator;
+  pFrame->ref();
+  SoPerspectiveCamera* pCamera = new SoPerspectiveCamera;
+  pCamera->position.setValue(eye);
+  pCamera->pointAt(target, SbVec3f(0, 0, 1));
+  pCamera->nearDistance = 1.0f;
+  pCamera->farDistance = 5000.0f;
+  pCamera->aspectRatio = float(kWidth) / float(kHeight);
+  pFrame->addChild(pCamera);
+  pFrame->addChild(pScene);
+  TagFrame frame;
+  if (s_pRenderer->render(pFrame)) {
+    const unsigned char* p = s_pRenderer->getBuffer();
+    frame.Pixels.assign(p, p + kWidth * kHeight * 3);
+  }
+  pFrame->unref();
+  return frame;
+}
+
+struct TagComparison {
+  int nLit = 0;       // pixels not black in the batched frame
+  int nDiffer = 0;    // pixels differing by more than a rounding step
+  int nSprite = 0;    // pixels of the given sprite texel colour
+  int nOutline = 0;   // pixels of the given outline colour
+};
+
+// Renders root as it stands, then again with each batch replaced by its
+// lights drawn one by one, at time t, and compares the two frames.
+TagComparison Compare(SoSeparator* pRoot, const SbVec3f& eye, const SbVec3f& target, double t, int spriteType,
+                      SoGLRenderAction::TransparencyType transparency = SoGLRenderAction::BLEND) {
+  TagComparison result;
+  RealTime()->setValue(SbTime(t));
+  PumpCoinQueues();
+  SoDB::getSensorManager()->processDelayQueue(FALSE);
+  const TagFrame batched = Render(pRoot, eye, target, transparency);
+
+  std::vector<TLightBatch*> batches;
+  Batches(pRoot, batches);
+  std::vector<std::pair<SoGroup*, int>> places;
+  for (TLightBatch* pBatch : batches) {
+    pBatch->ref();
+    SoSearchAction search;
+    search.setNode(pBatch);
+    search.setSearchingAll(TRUE);
+    search.apply(pRoot);
+    SoFullPath* pPath = static_cast<SoFullPath*>(search.getPath());
+    SoGroup* pParent = static_cast<SoGroup*>(pPath->getNodeFromTail(1));
+    const int index = pPath->getIndexFromTail(0);
+    pParent->replaceChild(index, OneByOne(*pBatch, t));
+    places.emplace_back(pParent, index);
+  }
+  const TagFrame single = Render(pRoot, eye, target, transparency);
+  for (size_t k = 0; k < batches.size(); ++k) {
+    places[k].first->replaceChild(places[k].second, batches[k]);
+    batches[k]->unref();
+  }
+
+  if (!batched.IsOk() || !single.IsOk()) {
+    ADD_FAILURE() << "off-screen render failed";
+    return result;
+  }
+  const TagTexel texel = FixtureTexel(spriteType);
+  const SbColor outline = LightColor(spriteType);
+  for (int i = 0; i < kWidth * kHeight; ++i) {
+    const unsigned char* a = &batched.Pixels[size_t(i) * 3];
+    const unsigned char* b = &single.Pixels[size_t(i) * 3];
+    if (a[0] || a[1] || a[2]) ++result.nLit;
+    bool differ = false;
+    for (int c = 0; c < 3; ++c) differ = differ || std::abs(int(a[c]) - int(b[c])) > 2;
+    if (differ) ++result.nDiffer;
+    if (std::abs(a[0] - texel.r) < 8 && std::abs(a[1] - texel.g) < 8 && std::abs(a[2] - texel.b) < 8) ++result.nSprite;
+    if (std::abs(a[0] - int(outline[0] * 255)) < 8 && std::abs(a[1] - int(outline[1] * 255)) < 8 &&
+        std::abs(a[2] - int(outline[2] * 255)) < 8)
+      ++result.nOutline;
+  }
+  return result;
+}
+
+class LightBatchTest : public TLightSceneTest {
+ protected:
+  void SetUp() override {
+    TLightSceneTest::SetUp();
+    ASSERT_TRUE(InitCoinSystem());
+    // The test sets the clock by hand: the library's own real-time sensor would reset it.
+    SoDB::enableRealTimeSensor(FALSE);
+    m_t0 = RealTime()->getValue().getValue();
+  }
+  void TearDown() override {
+    SoDB::enableRealTimeSensor(TRUE);
+    TLightSceneTest::TearDown();
+  }
+  // The runway's bright environment over a fresh group.
+  SoSeparator* Group() {
+    SoEnvironment* pEnv = new SoEnvironment;
+    pEnv->ambientColor.setValue(1, 1, 1);
+    pEnv->ambientIntensity = 5.0f;
+    pEnv->setOverride(TRUE);
+    m_pRoot->addChild(pEnv);
+    SoSeparator* pGroup = new SoSeparator;
+    m_pRoot->addChild(pGroup);
+    return pGroup;
+  }
+  void ExpectSame(const TagComparison& c, int spriteType) {
+    SCOPED_TRACE(spriteType);
+    EXPECT_GT(c.nLit, 100) << "the group is in the frame";
+    EXPECT_GT(c.nSprite, 20) << "near lights show their sprites";
+    EXPECT_GT(c.nOutline, 20) << "far ones their outlines";
+    EXPECT_LE(c.nDiffer, c.nLit / 1000 + 1) << "of " << c.nLit << " lit pixels";
+  }
+
+  double m_t0 = 0.0;
+};
+
+const SbVec3f kEye(-40, 25, 12);
+const SbVec3f kTarget(250, 0, 0);
+
+TEST_F(LightBatchTest, EachGroupBatchedDrawsWhatItsLightsDrawOneByOne) {
+  struct TagCase {
+    const char* name;
+    int type;
+    std::function<void(SoSeparator*)> build;
+  } cases[] = {
+      {"edge bar", ltWarmWhite,
+       [](SoSeparator* g) { (new TLightBar(g, SbVec3f(0, 0, 1.25f), 0.0f, SbVec2f(5, 5), 40, 20, ltWarmWhite))->SwitchOn(true); }},
+      {"threshold bar", ltGreen,
+       [](SoSeparator* g) {
+         auto* pBar = new TTwinLightBar(g, SbVec3f(0, 0, 1.25f), 0.0f, SbVec2f(5, 5), 40, 20, ltRed, ltGreen);
+         pBar->SwitchOn(true);
+         pBar->UpdateXfCache(kViewport, g);
+         pBar->Update(kEye);
+       }},
+      {"Calvert", ltWhite,
+       [](SoSeparator* g) { (new TCalvert(g, SbVec3f(0, 0, 3), SbVec2f(7.5f, 7.5f), 0.0f))->SwitchOn(true); }},
+      {"sequenced flashers", ltWhite,
+       [](SoSeparator* g) { (new TSFL(g, SbVec3f(0, 0, 3), SbVec2f(7.5f, 7.5f), 0.0f))->SwitchOn(true); }},
+  };
+  for (const TagCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_pRoot->removeAllChildren();
+    c.build(Group());
+    ExpectSame(Compare(m_pRoot, kEye, kTarget, m_t0 + 1.0, c.type), c.type);
+  }
+}
+
+TEST_F(LightBatchTest, PapiBatchedDrawsWhatItsLampsDrawOneByOne) {
+  // Close enough for the lamps' sprites, at 4.5 degrees: two red, two white.
+  // Laid as on the runway: lamps along +Y, lit toward -X.
+  TPapi* pPapi = new TPapi(Group(), SbVec3f(0, 0, 3), SbVec2f(10, 10), -1.5707964f, false);
+  pPapi->SwitchOn(true);
+  pPapi->UpdateXfCache(kViewport, m_pRoot);
+  const SbVec3f eye(-150, 13.5f, 3 + 150 * std::tan(4.5f * 3.14159265f / 180));
+  pPapi->Update(eye);
+  EXPECT_EQ(pPapi->GetZone(eye), 3);
+  const TagComparison near = Compare(m_pRoot, eye, SbVec3f(0, 13.5f, 3), m_t0, ltRed);
+  EXPECT_GT(near.nSprite, 50);
+  EXPECT_GT(near.nLit, 500);
+  EXPECT_LE(near.nDiffer, near.nLit / 1000 + 1);
+  // Far: outlines.
+  const SbVec3f far(-800, 13.5f, 3 + 800 * std::tan(4.5f * 3.14159265f / 180));
+  pPapi->Update(far);
+  const TagComparison outlines = Compare(m_pRoot, far, SbVec3f(0, 13.5f, 3), m_t0, ltRed);
+  EXPECT_GT(outlines.nOutline, 2);
+  EXPECT_EQ(outlines.nSprite, 0);
+  EXPECT_LE(outlines.nDiffer, 2);
+}
+
+TEST_F(LightBatchTest, SequenceAndBlinkingShowTheSameLightsAsOneByOne) {
+  SoSeparator* pGroup = Group();
+  TSFL* pSFL = new TSFL(pGroup, SbVec3f(0, 0, 3), SbVec2f(7.5f, 7.5f), 0.0f);
+  pSFL->SwitchOn(true);
+  TFixedLight* pBeacon = new TFixedLight(pGroup, SbVec3f(30, 20, 5), SbVec2f(4, 4), ltWhite);
+  pBeacon->SetBlinkSpeed(1.0f);
+  pBeacon->SetBlink(true);
+  std::set<int> flashers;
+  for (int k = 0; k < 6; ++k) {
+    SCOPED_TRACE(k);
+    const double t = m_t0 + 0.35 * k;
+    const TagComparison c = Compare(m_pRoot, kEye, kTarget, t, ltWhite);
+    EXPECT_LE(c.nDiffer, c.nLit / 1000 + 1) << "of " << c.nLit;
+    flashers.insert(pSFL->GetBlinker()->whichChild.getValue());
+  }
+  EXPECT_GT(flashers.size(), 3u) << "the sequence moved on between the frames";
+}
+
+// Around the distance where the outline takes over, with the program's
+// complexity and the library's default: the batch picks the look the
+// level-of-detail node picks, light by light.
+TEST_F(LightBatchTest, LookChangesAtTheLevelOfDetailNodesThreshold) {
+  for (float complexity : {0.5f, 0.75f}) {
+    SCOPED_TRACE(complexity);
+    m_pRoot->removeAllChildren();
+    SoComplexity* pComplexity = new SoComplexity;
+    pComplexity->value = complexity;
+    m_pRoot->addChild(pComplexity);
+    SoSeparator* pGroup = Group();
+    // A slanting row from 100 m to 180 m away: the threshold lies at about
+    // 120 m, or 135 m with more complexity.
+    for (int i = 0; i < 80; ++i) new TLight(pGroup, SbVec3f(-40.0f + i, 100.0f + i, 0), SbVec2f(4, 4), ltRed);
+    const TagComparison c = Compare(m_pRoot, SbVec3f(0, 0, 0), SbVec3f(0, 140, 0), m_t0, ltRed);
+    EXPECT_GT(c.nSprite, 20);
+    EXPECT_GT(c.nOutline, 20);
+    EXPECT_LE(c.nDiffer, c.nLit / 1000 + 1) << "of " << c.nLit;
+  }
+}
+
+}  // namespace
