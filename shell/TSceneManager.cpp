@@ -18,6 +18,7 @@
 #include "platform/CoinSystem.h"
 #include "platform/FormExtras.h"
 #include "platform/Keys.h"
+#include "platform/ScreenChange.h"
 #include "platform/System.h"
 #include "shell/BenchStats.h"
 #include "shell/TDlgAbout.h"
@@ -332,7 +333,6 @@ void TSceneManager::SetRunning(bool b) {
 
 void TSceneManager::SetInside(bool b) {
   m_bInside = b;
-  if (m_pCockpit) m_pCockpit->SetVisible(b);
   if (m_pAirplane) {
     m_pAirplane->SetVisible(!b);
     m_pAirplane->SetEngineVolume(b ? 0.75 : 1.0);
@@ -340,6 +340,10 @@ void TSceneManager::SetInside(bool b) {
   // The new view's first frame is already seen from its own eye.
   if (m_pViewHandler && m_pCamera && m_pAirplane) m_pViewHandler->UpdateCamera(m_pCamera, m_pAirplane);
   if (m_pRenderer && !m_bHoldFrames) m_pRenderer->Render();
+  if (!m_pCockpit) return;
+  // The cockpit and the frame under it reach the screen together, each whole.
+  if (b) m_pCockpit->UpdatePanel();
+  SetVisibleWith(m_pCockpit, b, {m_bHoldFrames ? nullptr : m_pRenderer});
 }
 
 void TSceneManager::CreateSimEngine() {

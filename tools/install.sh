@@ -14,7 +14,7 @@ packages=(
   cmake g++ make pkg-config python3 python3-pip
   libcoin-dev qt6-base-dev libopenal-dev libgtest-dev
   libegl-dev libgl1-mesa-dri libegl-mesa0 libgl-dev
-  fonts-dejavu-core libxkbcommon-dev
+  fonts-dejavu-core libxkbcommon-dev libxcb1-dev
   xvfb xauth
   clang libclang-rt-14-dev
 )

@@ -1,0 +1,32 @@
+#pragma once
+// The X server the test program started, and pictures of its screen taken
+// through a connection of their own, as another client sees them.
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The display the test program's X server answers on (":N").
+const std::string& XDisplayName();
+
+// One picture of the whole screen: 32-bit pixels, blue first.
+struct TScreenShot {
+  int nWidth = 0, nHeight = 0;
+  std::vector<uint32_t> Pixels;
+  uint32_t At(int x, int y) const { return Pixels[size_t(y) * size_t(nWidth) + size_t(x)]; }
+};
+
+// A second client of the server, as a screenshot tool is.
+class TScreenReader {
+ public:
+  TScreenReader();
+  ~TScreenReader();
+  bool Ok() const;
+  TScreenShot Take();
+
+ private:
+  xcb_connection_t* m_pConnection = nullptr;
+  xcb_window_t m_Root = 0;
+  int m_nWidth = 0, m_nHeight = 0;
+};
