@@ -71,8 +71,10 @@ void TDlgStartup::ButtonExitClick() {
   Hide();
 }
 
+// The tick count of the moment the timer fired by its own schedule: the one
+// read when the thread gets to run follows the machine's load, not chance.
 void TDlgStartup::TimerTimer() {
-  if (GetTickCount() & 1) PlayRandomChatter();
+  if (Timer.DueTickCount() & 1) PlayRandomChatter();
 }
 
 int TDlgStartup::PickIndex(int r, int n) { return std::min(int(double(r) * n / RANDOM15_MAX) + 1, n); }

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QTest>
+
+#include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "StartedSimulator.h"
 #include "TestSupport.h"
@@ -59,6 +64,43 @@ TEST(StartupDialog, ChatterCutsOffTheStartupSoundAndClosingSilences) {
   dlg.Hide();
   EXPECT_EQ(CurrentWave(), "");
   EXPECT_FALSE(dlg.Timer.Enabled());
+}
+
+// With every core kept busy the dialog's thread gets to run on the scheduler's
+// beat, not when its timer is due: chatter must still come every other period.
+TEST(StartupDialog, ChatterPlaysEveryOtherPeriodWithEveryCoreBusy) {
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> busy;
+  for (unsigned i = 0; i < std::max(2u, std::thread::hardware_concurrency()); ++i)
+    busy.emplace_back([&stop] {
+      volatile unsigned long n = 0;
+      while (!stop) ++n;
+    });
+  TDlgStartup dlg(nullptr);
+  std::vector<bool> played;
+  const std::function<void()> tick = dlg.Timer.OnTimer;
+  dlg.Timer.OnTimer = [&] {
+    tick();
+    played.push_back(CurrentWave().substr(0, 12) == "SND_CHATTER_");
+    StopWave();
+  };
+  // The real timer with a shorter period, odd as the dialog's own.
+  dlg.Timer.SetInterval(101);
+  const int kPeriods = 60;
+  QTest::qWaitFor([&] { return played.size() >= size_t(kPeriods); }, 30000);
+  stop = true;
+  for (std::thread& t : busy) t.join();
+  ASSERT_GE(played.size(), size_t(kPeriods));
+  int plays = 0, silentRun = 0, longestSilence = 0;
+  for (bool b : played) {
+    plays += b;
+    silentRun = b ? 0 : silentRun + 1;
+    longestSilence = std::max(longestSilence, silentRun);
+  }
+  EXPECT_GE(plays, int(played.size()) * 4 / 10) << plays << " of " << played.size();
+  EXPECT_LE(plays, int(played.size()) * 6 / 10) << plays << " of " << played.size();
+  EXPECT_LE(longestSilence, 2) << plays << " of " << played.size();
+  dlg.Hide();
 }
 
 TEST(StartupDialog, ExitEndsTheProgramBeforeAnythingIsMade) {
