@@ -248,12 +248,6 @@ void TDWGauge::Init() {
   m_pGraphics->SetRecording(true);
 }
 
-void TDWGauge::ClearBitmap(TBitmap* pBmp, TColor color) {
-  KX_ASSERT(pBmp);
-  pBmp->Canvas()->BrushColor = color;
-  pBmp->Canvas()->FillRect(TRect(0, 0, pBmp->Width(), pBmp->Height()));
-}
-
 void TDWGauge::SetTransparent(TBitmap* pBmp, TColor color) {
   KX_ASSERT(pBmp);
   // Only the back bitmap is ever copied with a key, so only its key is kept.

@@ -123,7 +123,6 @@ class TDWGauge {
   // Off: every Draw composes and copies (for comparison and measurement).
   static void SetSkipUnchanged(bool b);
 
-  static void ClearBitmap(TBitmap* pBmp, TColor color);
   void SetTransparent(TBitmap* pBmp, TColor color);
   static void TranslatePoints(Gdiplus::Point* pts, int dx, int dy);
   // Turns three points about the centre, counter-clockwise on the screen for a

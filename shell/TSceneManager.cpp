@@ -130,28 +130,28 @@ void TSceneManager::FrameForQuality(int quality, int clientW, int clientH, int& 
 }
 
 void TSceneManager::Initialize() {
-  // 1. The program folder.
+  // The program folder, which every data path starts from.
   m_ProgramPath = ProgramFolder();
 
-  // 3-4. The sound system and its listener.
+  // The sound system and its listener.
   m_pSM = new TFModSoundManager;
   KX_ASSERT(m_pSM);
   m_pListener = m_pSM->CreateListener();
   KX_ASSERT(m_pListener);
 
-  // 5. The scene library, with its off-screen context and its sensor pump.
+  // The scene library, with its off-screen context and its sensor pump.
   std::string glError;
   if (!InitCoinSystem(&glError)) StartupFailure(glError);
   StartCoinPump();
 
-  // 6. The sky node type, before any scene text that may use it is read.
+  // The sky node type, before any scene text that may use it is read.
   if (SoSkyNode::getClassTypeId() == SoType::badType()) SoSkyNode::initClass();
 
-  // 7. The flight model, loaded once here and replaced after the scene exists.
+  // The flight model, loaded once here and replaced after the scene exists.
   m_pSimEngine = new JSBSimModel(m_ProgramPath + "data/jsbsim/", "c172p");
   KX_ASSERT(m_pSimEngine);
 
-  // 8. The data archive: the one guarded step.
+  // The data archive: the one guarded step.
   try {
     g_pDataBanker = new TDataBanker(m_ProgramPath + "data/crv44.bin");
     KX_ASSERT(g_pDataBanker);
@@ -162,10 +162,10 @@ void TSceneManager::Initialize() {
     StartupFailure(e.what());
   }
 
-  // 9. The six light textures.
+  // The six light textures, shared by every light sprite.
   InitLightTextures();
 
-  // 10. The small windows, never shown.
+  // The small windows, never shown.
   FormDebug = new TFormDebug(this);
   KX_ASSERT(FormDebug);
   FormDebug->SetFormStyle(fsStayOnTop);
@@ -176,7 +176,7 @@ void TSceneManager::Initialize() {
   KX_ASSERT(DlgVPoint);
   DlgVPoint->SetFormStyle(fsStayOnTop);
 
-  // 11. The main window: black, borderless, the whole 1024 x 768 screen.
+  // The main window: black, borderless, the whole 1024 x 768 screen.
   SetIconResource("ICON_CRV44");
   SetColor(clBlack);
   SetBorderStyle(bsNone);
@@ -184,17 +184,17 @@ void TSceneManager::Initialize() {
   SetWindowState(wsMaximized);
   m_pMainMenu->Remove();
 
-  // 12. The cockpit window, shown later by the cockpit view.
+  // The cockpit window, shown later by the cockpit view.
   m_pCockpit = new TCockpitC172(this);
   KX_ASSERT(m_pCockpit);
   m_pCockpit->SetFormStyle(fsStayOnTop);
   m_pCockpit->SetBorderStyle(bsNone);
 
-  // 13. Frame size and divider from the quality.
+  // The frame size and the frame divider from the quality.
   int cx = 0, cy = 0;
   FrameForQuality(m_nQuality, ClientWidth(), ClientHeight(), cx, cy, m_nFrameDivider);
 
-  // 14. The 3-D view, a borderless child of the main window.
+  // The 3-D view, a borderless child of the main window.
   m_pRenderer = new TFormRendererMT(this, cx, cy);
   KX_ASSERT(m_pRenderer);
   m_pRenderer->FormCreate();
@@ -203,7 +203,7 @@ void TSceneManager::Initialize() {
   m_pRenderer->SetBorderStyle(bsNone);
   m_pRenderer->SetBounds(0, 0, 1024, 768);
 
-  // 15. Settings and about windows.
+  // The settings and about windows, inside the cockpit window.
   FormSettings = new TFormSettings(nullptr);
   KX_ASSERT(FormSettings);
   FormSettings->SetParent(m_pCockpit);
@@ -211,40 +211,41 @@ void TSceneManager::Initialize() {
   KX_ASSERT(FormAbout);
   FormAbout->SetParent(m_pCockpit);
 
-  // 16. The view handler.
+  // The view handler, which places the camera for each view.
   m_pViewHandler = new TViewHandler(this);
   KX_ASSERT(m_pViewHandler);
 
-  // 17. The scene graph, then the aircraft.
+  // The scene graph, then the aircraft.
   BuildScene();
   CreateAirplane();
 
-  // 18. The one-time transform pre-pass, with everything that caches a transform shown.
+  // The one-time transform pre-pass, with everything that caches a transform shown.
   ShowForPrePass(true);
   UpdateTransforms();
   ShowForPrePass(false);
 
-  // 19. The camera, and the world under the view's root.
+  // The camera, and the world under the view's root.
   m_pCamera = m_pRenderer->GetCamera();
   KX_ASSERT(m_pCamera);
   m_pRenderer->GetRoot()->addChild(m_pRoot);
 
-  // 20-22.
+  // A fresh flight model for the flight, the camera at its start, and the
+  // grid hidden.
   CreateSimEngine();
   InitCamera();
   m_pGrid->SetVisible(false);
 
-  // 23. The panel half way up.
+  // The panel half way up.
   m_pCockpit->SetPanelPosition(2);
 
-  // 24-25. Throttle and day.
+  // Three quarters throttle, and daylight.
   m_pAirplane->SetThrottle(0.75);
   SetDay();
 
-  // 26. The 3-D view is shown.
+  // The 3-D view is shown.
   m_pRenderer->Show();
 
-  // 27-29. Counter, help line, overlay on.
+  // The tick-rate counter, the scrolling help line, and the overlay on.
   m_pFps = new TFpsCounter(m_nFps);
   KX_ASSERT(m_pFps);
   m_pStringRotator = new TStringRotator(KeyHelpText, 1);
@@ -252,11 +253,11 @@ void TSceneManager::Initialize() {
   m_bShowText = true;
   m_pRenderer->SetShowText(true);
 
-  // 30-31. The flashing lights' and the aircraft's blink speeds.
+  // The flashing lights' and the aircraft's blink speeds.
   m_pRunway->SetSFLFrequency(1.0);
   m_pAirplane->SetAcLightsBlinkSpeed(1.0);
 
-  // 32. What is shown and lit for the chosen quality; the aircraft model is
+  // What is shown and lit for the chosen quality; the aircraft model is
   // hidden again by the cockpit view below.
   const bool high = m_nQuality == 3;
   m_pSky->GetDome()->SetVisible(false);
@@ -273,12 +274,13 @@ void TSceneManager::Initialize() {
   // Everything is built: what the archive check kept is no longer asked for.
   g_pDataBanker->ReleaseDecoded();
 
-  // 33. The timer: the integer part of 1000 / 120 ms.
+  // The timer: the integer part of 1000 / 120 ms.
   m_Timer.SetInterval(int((1.0 / m_nFps) * 1000));
   m_Timer.SetEnabled(true);
   m_nTickPrev = GetTickCount();
 
-  // 34-35. Only the view that stays needs a frame.
+  // The outside view, then the cockpit view the flight starts in, running;
+  // only the view that stays needs a frame.
   m_bHoldFrames = true;
   SetInside(false);
   m_bHoldFrames = false;
