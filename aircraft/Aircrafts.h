@@ -67,7 +67,8 @@ class TAirplane {
  protected:
   JSBSimModel* m_pSimEngine;
   JSBSim::FGFCS* m_pFCS;
-  // The executive: the library keeps the time step there now (GetDeltaT).
+  // The flight library keeps the time step (GetDeltaT) in its executive; the
+  // per-tick update reads it here to move the aircraft.
   JSBSim::FGFDMExec* m_pState;
   JSBSim::FGPropagate* m_pPropagate;
   JSBSim::FGAircraft* m_pAircraft;

@@ -8,15 +8,15 @@ import math
 
 
 class Material:
-    def __init__(self, rgb, spec=0.25, shine=0.2, transparency=0.0, emissive=None):
+    def __init__(self, rgb, specular=0.25, shine=0.2, transparency=0.0, emissive=None):
         self.rgb = tuple(c / 255.0 for c in rgb) if max(rgb) > 1 else tuple(rgb)
-        self.spec, self.shine, self.transparency, self.emissive = spec, shine, transparency, emissive
+        self.specular, self.shine, self.transparency, self.emissive = specular, shine, transparency, emissive
 
     def text(self):
         r, g, b = self.rgb
         s = ("Material { diffuseColor %.3f %.3f %.3f ambientColor %.3f %.3f %.3f "
              "specularColor %.2f %.2f %.2f shininess %.2f" % (r, g, b, 0.2 * r, 0.2 * g, 0.2 * b,
-                                                              self.spec, self.spec, self.spec, self.shine))
+                                                              self.specular, self.specular, self.specular, self.shine))
         if self.emissive:
             s += " emissiveColor %.3f %.3f %.3f" % self.emissive
         if self.transparency:

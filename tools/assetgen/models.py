@@ -7,16 +7,16 @@ import math
 
 from .mesh import Mesh, Material, write
 
-WHITE = Material((235, 235, 230), spec=0.4, shine=0.4)
-STRIPE = Material((170, 30, 30), spec=0.4, shine=0.4)
-NAVY = Material((30, 50, 110), spec=0.4, shine=0.4)
-GLASS = Material((40, 60, 80), spec=0.9, shine=0.8, transparency=0.25)
-TYRE = Material((25, 25, 25), spec=0.1)
-METAL = Material((150, 150, 155), spec=0.6, shine=0.5)
-DARK = Material((50, 50, 55), spec=0.3)
-PROP = Material((40, 40, 42), spec=0.3)
+WHITE = Material((235, 235, 230), specular=0.4, shine=0.4)
+STRIPE = Material((170, 30, 30), specular=0.4, shine=0.4)
+NAVY = Material((30, 50, 110), specular=0.4, shine=0.4)
+GLASS = Material((40, 60, 80), specular=0.9, shine=0.8, transparency=0.25)
+TYRE = Material((25, 25, 25), specular=0.1)
+METAL = Material((150, 150, 155), specular=0.6, shine=0.5)
+DARK = Material((50, 50, 55), specular=0.3)
+PROP = Material((40, 40, 42), specular=0.3)
 PROPTIP = Material((220, 200, 40))
-SPINNER = Material((235, 235, 235), spec=0.7, shine=0.6)
+SPINNER = Material((235, 235, 235), specular=0.7, shine=0.6)
 
 # hinge points of the moving parts (body frame) and the axes they turn about
 L_AILERON = (0.759811, -3.28543, 0.49931)
@@ -269,7 +269,7 @@ def c172_propeller():
 # -- balloon and airship ----------------------------------------------------------
 def balloon():
     m = Mesh()
-    skin = Material((255, 255, 255), spec=0.2)
+    skin = Material((255, 255, 255), specular=0.2)
     prof = []
     for k in range(13):
         t = k / 12.0
@@ -278,7 +278,7 @@ def balloon():
     prof = [(6.0, 2.2), (8.0, 5.0), (10.5, 7.8), (13.5, 9.2), (16.5, 9.6), (19.5, 9.2),
             (22.0, 8.0), (24.0, 6.0), (25.2, 3.5), (25.7, 0.0)]
     m.lathe(skin, prof, axis="z", seg=16, tex="balloonSkin")
-    basket = Material((130, 90, 50), spec=0.1)
+    basket = Material((130, 90, 50), specular=0.1)
     m.box(basket, -0.7, 0.7, -0.7, 0.7, 0.0, 1.1)
     for x, y in ((-0.6, -0.6), (0.6, -0.6), (0.6, 0.6), (-0.6, 0.6)):
         m.cylinder(DARK, (x, y, 1.1), (x * 3.4, y * 3.4, 6.0), 0.03, seg=4)
@@ -301,7 +301,7 @@ def balloon_skin():
 
 def airship_hull():
     m = Mesh()
-    hull = Material((215, 215, 220), spec=0.5, shine=0.5)
+    hull = Material((215, 215, 220), specular=0.5, shine=0.5)
     prof = [(-22.0, 0.0), (-21.0, 2.6), (-18.5, 4.6), (-14.0, 5.9), (-8.0, 6.4), (0.0, 6.2),
             (8.0, 5.2), (14.0, 3.6), (18.0, 1.9), (19.6, 0.5), (19.9, 0.0)]
     m.lathe(hull, prof, axis="x", centre=(0, 0, 6.75), seg=18, caps=False)
@@ -337,7 +337,7 @@ def airship_propeller():
 # -- wind turbine -------------------------------------------------------------
 def turbine_tower():
     m = Mesh()
-    paint = Material((228, 230, 232), spec=0.3)
+    paint = Material((228, 230, 232), specular=0.3)
     m.lathe(paint, [(-6.0, 2.3), (0.0, 2.2), (40.0, 1.7), (79.0, 1.2)], axis="z", seg=14, caps=False)
     m.box(paint, -1.4, 1.4, 0.2, 9.5, 79.0, 82.8)          # nacelle behind the rotor (+Y)
     m.box(Material((120, 125, 130)), -3.5, 3.5, -3.5, 3.5, -3.0, 0.4)   # foundation
@@ -346,7 +346,7 @@ def turbine_tower():
 
 def turbine_blades():
     m = Mesh()
-    paint = Material((235, 237, 240), spec=0.3)
+    paint = Material((235, 237, 240), specular=0.3)
     m.lathe(paint, [(-2.6, 0.0), (-1.8, 0.9), (-0.9, 1.3), (0.0, 1.3)], axis="y", seg=12, caps=True)
     for k in range(3):
         a = 2 * math.pi * k / 3
@@ -371,12 +371,12 @@ def turbine_blades():
 
 
 # -- aerodrome (runway frame lowered 0.5 m; ground at z -2.5) -------------------------
-CONCRETE = Material((150, 150, 146), spec=0.1)
-ASPHALT = Material((70, 70, 72), spec=0.05)
-HANGAR = Material((170, 175, 180), spec=0.3)
-ROOF = Material((110, 60, 50), spec=0.2)
-DOOR = Material((90, 110, 130), spec=0.3)
-BRICK = Material((170, 100, 80), spec=0.1)
+CONCRETE = Material((150, 150, 146), specular=0.1)
+ASPHALT = Material((70, 70, 72), specular=0.05)
+HANGAR = Material((170, 175, 180), specular=0.3)
+ROOF = Material((110, 60, 50), specular=0.2)
+DOOR = Material((90, 110, 130), specular=0.3)
+BRICK = Material((170, 100, 80), specular=0.1)
 GREEN = Material((70, 110, 80))
 YELLOW = Material((230, 190, 40))
 
@@ -451,11 +451,11 @@ def aerodrome_water():
         ca, sa = math.cos(math.radians(a)), math.sin(math.radians(a))
         m.cylinder(METAL, (x + 5 * ca, y + 5 * sa, -3.0), (x + 3 * ca, y + 3 * sa, 24.0), 0.4, seg=6)
     m.cylinder(METAL, (x, y, -3.0), (x, y, 24.0), 0.8, seg=8)
-    tank = Material((120, 170, 200), spec=0.5, shine=0.5)
+    tank = Material((120, 170, 200), specular=0.5, shine=0.5)
     m.lathe(tank, [(22.0, 0.0), (23.0, 4.0), (25.0, 6.5), (29.0, 6.8), (32.0, 5.5), (34.0, 2.0), (34.6, 0.0)],
             axis="z", centre=(x, y, 0.0), seg=16)
     # a pond and its pump house
-    m.box(Material((50, 90, 120), spec=0.8, shine=0.7), -520.0, -420.0, 260.0, 330.0, -3.0, -2.3)
+    m.box(Material((50, 90, 120), specular=0.8, shine=0.7), -520.0, -420.0, 260.0, 330.0, -3.0, -2.3)
     gabled(m, -410.0, -400.0, 280.0, 290.0, -3.0, 1.0, 3.0, BRICK, ROOF)
     return m
 

@@ -227,8 +227,8 @@ def _draw_aircraft(cv, cam, place, att, sun, ambient, sky_tint, faces, ss=3, sha
         else:
             view = _v_norm(_v_sub(cam.eye, wp[0]))
             half = _v_norm(_v_add(view, sun))
-            spec = max(0.0, _v_dot(n, half)) ** 24 * 0.35 if lit > 0 else 0.0
-            col = tuple(rgb[i] * (ambient[i] + lit * (1.0 - ambient[i] * 0.6)) + spec for i in range(3))
+            specular = max(0.0, _v_dot(n, half)) ** 24 * 0.35 if lit > 0 else 0.0
+            col = tuple(rgb[i] * (ambient[i] + lit * (1.0 - ambient[i] * 0.6)) + specular for i in range(3))
         col = tuple(min(1.0, c) for c in col)
         sp = [cam.project(p) for p in wp]
         if any(p is None for p in sp):
