@@ -19,6 +19,8 @@
 #include <Inventor/nodes/SoTransform.h>
 
 #include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "platform/System.h"
@@ -65,14 +67,27 @@ struct TagPathIndex {
 };
 TagPathIndex s_Batch;
 
-void IndexTransforms(SoNode* pNode, std::vector<int>& indices) {
-  if (pNode->isOfType(SoTransform::getClassTypeId())) s_Batch.Paths.emplace(pNode, indices);
-  SoChildList* pChildren = pNode->getChildren();
-  if (!pChildren) return;
-  for (int i = 0; i < pChildren->getLength(); ++i) {
+// Walks without recursion and enters each node once: a sub-graph met again
+// lies on a later path than the one already kept for its transforms, and a
+// graph that holds itself still ends.
+void IndexTransforms(SoNode* pRoot) {
+  std::unordered_set<SoNode*> seen = {pRoot};
+  std::vector<std::pair<SoNode*, int>> stack = {{pRoot, 0}};
+  std::vector<int> indices;
+  if (pRoot->isOfType(SoTransform::getClassTypeId())) s_Batch.Paths.emplace(pRoot, indices);
+  while (!stack.empty()) {
+    SoChildList* pChildren = stack.back().first->getChildren();
+    const int i = stack.back().second++;
+    if (!pChildren || i >= pChildren->getLength()) {
+      stack.pop_back();
+      if (!indices.empty()) indices.pop_back();
+      continue;
+    }
+    SoNode* pChild = (*pChildren)[i];
+    if (!seen.insert(pChild).second) continue;
     indices.push_back(i);
-    IndexTransforms((*pChildren)[i], indices);
-    indices.pop_back();
+    if (pChild->isOfType(SoTransform::getClassTypeId())) s_Batch.Paths.emplace(pChild, indices);
+    stack.emplace_back(pChild, 0);
   }
 }
 
@@ -111,8 +126,7 @@ void TBillboard::BeginXfCacheBatch(SoNode* root) {
   EndXfCacheBatch();
   if (!root) return;
   SoBaseKit::setSearchingChildren(TRUE);
-  std::vector<int> indices;
-  IndexTransforms(root, indices);
+  IndexTransforms(root);
   s_Batch.pRoot = root;
 }
 

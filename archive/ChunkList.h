@@ -24,11 +24,22 @@ static_assert(sizeof(TKXChunkListHeader) == KX_LIST_HEADER_SIZE, "list header is
 
 typedef std::vector<TKXChunk*> CVecPtrChunks;
 
-// Deepest nesting of scene text read; every model needs a few dozen levels.
+// Deepest nesting of scene text read, and of the graph it makes; every model
+// needs a few dozen levels.
 const int KX_MAX_SCENE_NESTING = 1000;
-// One node read from scene text (Inventor or VRML) in memory, reference count 0;
-// null when the text cannot be read, is not plain text or nests too deeply.
-// Needs the scene library initialised.
+// Most nodes one scene text may create (the shipped models have a few dozen);
+// it bounds the reader's memory as well.
+const int KX_MAX_MODEL_NODES = 20000;
+// Largest model read: nodes, field values and vertices, each shared sub-graph
+// and each copy counted as often as it is drawn. The largest shipped model
+// (the parked aircraft) measures about 50,000: twentyfold headroom.
+const int KX_MAX_MODEL_SIZE = 1000000;
+// One node read from Inventor 2 or VRML 1 scene text in memory, reference
+// count 0; null when the text cannot be read or is not plain text, when it
+// names a node type or field that could make the reader open a file (only
+// plain geometry, properties and groups are taken) or creates too many nodes,
+// or when its graph has a cycle, nests too deeply or is larger than the model
+// bound. Needs the scene library initialised.
 SoNode* ReadSceneText(const uint8_t* pText, size_t nLen);
 
 class TKXChunkList {

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <cstring>
+#include <fstream>
 #include <memory>
+#include <string>
 
 #include <Inventor/nodes/SoMaterial.h>
 #include <Inventor/nodes/SoNode.h>
@@ -9,6 +14,7 @@
 #include <Inventor/nodes/SoTexture2.h>
 
 #include "ArchiveFixtures.h"
+#include "TestSupport.h"
 #include "platform/CoinSystem.h"
 
 namespace {
@@ -149,6 +155,130 @@ TEST_F(BuildSceneTest, SceneTextNestedDeeperThanTheBoundIsRefusedBeforeReading) 
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.pWhat);
     SoNode* pNode = ReadSceneText(reinterpret_cast<const uint8_t*>(c.text.data()), c.text.size());
+    EXPECT_EQ(pNode != nullptr, c.bRead);
+    if (pNode) {
+      pNode->ref();
+      pNode->unref();
+    }
+  }
+}
+
+namespace {
+
+SoNode* Read(const std::string& text) { return ReadSceneText(reinterpret_cast<const uint8_t*>(text.data()), text.size()); }
+
+// Text that holds the same group n times over, each level holding the level
+// below twice: 2^n paths through n + 1 nodes; then tail.
+std::string Doubling(int n, const std::string& leaf, const std::string& tail = "") {
+  std::string text = "#Inventor V2.1 ascii\nSeparator { DEF L0 Group { " + leaf + " }\n";
+  for (int i = 1; i <= n; ++i)
+    text += "DEF L" + std::to_string(i) + " Group { USE L" + std::to_string(i - 1) + " USE L" + std::to_string(i - 1) + " }\n";
+  return text + tail + "}\n";
+}
+
+// A chain of n groups, each the only child of the next, all at the text's top level.
+std::string Chain(int n) {
+  std::string text = "#Inventor V2.1 ascii\nSeparator { DEF C0 Group { Cube {} }\n";
+  for (int i = 1; i <= n; ++i) text += "DEF C" + std::to_string(i) + " Group { USE C" + std::to_string(i - 1) + " }\n";
+  return text + "}\n";
+}
+
+}  // namespace
+
+TEST_F(BuildSceneTest, SceneTextNamingAFileIsRefusedAndTheFileIsNeverOpened) {
+  TTempDir dir;
+  // A model the library would read happily, were it asked to open it.
+  const std::string marker = dir.Path() + "/elsewhere.iv";
+  std::ofstream(marker) << "#Inventor V2.1 ascii\nSeparator { Cube {} }\n";
+  const std::string q = "\"" + marker + "\"";
+  const std::string vrml = "#VRML V2.0 utf8\n";
+  struct {
+    const char* pWhat;
+    std::string text;
+  } cases[] = {
+      {"File", "Separator { File { name " + q + " } }"},
+      {"File by its class name", "Separator { SoFile { name " + q + " } }"},
+      {"WWWInline", "Separator { WWWInline { name " + q + " } }"},
+      {"VRML Inline", vrml + "Group { children [ Inline { url " + q + " } ] }"},
+      {"VRML Inline in Inventor text", "Separator { SoVRMLInline { url " + q + " } }"},
+      {"texture file", "Separator { Texture2 { filename " + q + " } Cube {} }"},
+      {"texture file on a shared texture", "Separator { DEF skin Texture2 {} USE skin Texture2 { filename " + q + " } }"},
+      {"3-D texture files", "Separator { Texture3 { filenames [ " + q + " ] } }"},
+      {"image file", "Separator { Image { filename " + q + " } }"},
+      {"VRML image texture",
+       vrml + "Shape { appearance Appearance { texture ImageTexture { url " + q + " } } geometry Box {} }"},
+      {"VRML movie texture", vrml + "Shape { appearance Appearance { texture MovieTexture { url " + q + " } } }"},
+      {"VRML audio clip", vrml + "Sound { source AudioClip { url " + q + " } }"},
+      {"VRML external prototype", vrml + "EXTERNPROTO X [ ] " + q + "\nX { }"},
+      {"VRML 1 inline", "#VRML V1.0 ascii\nSeparator { WWWInline { name " + q + " } }"},
+      // What the reader takes for one word but a scan could take for a
+      // comment or a string: the file must not hide behind it.
+      {"comment sign inside a word", "Separator { Info { string a#b } File { name " + q + " } }"},
+      {"quote inside a word", "Separator { Info { string a\"b }\nFile { name " + q + " } Info { string \"c } }"},
+      {"comment ended by a lone carriage return", "Separator { # c\rFile { name " + q + " } }"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pWhat);
+    const int fd = inotify_init1(IN_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    ASSERT_GE(inotify_add_watch(fd, marker.c_str(), IN_OPEN), 0);
+    SoNode* pNode = Read(c.text);
+    EXPECT_EQ(pNode, nullptr);
+    if (pNode) {
+      pNode->ref();
+      pNode->unref();
+    }
+    char events[4096];
+    EXPECT_LT(read(fd, events, sizeof events), 0) << "the file was opened";
+    close(fd);
+  }
+}
+
+TEST_F(BuildSceneTest, GraphsThatLoopOrDrawBeyondTheModelBoundAreRefused) {
+  struct {
+    const char* pWhat;
+    std::string text;
+    bool bRead;
+  } cases[] = {
+      {"a group holding itself", "DEF LOOP Separator { Cube { } USE LOOP }", false},
+      {"two groups holding each other", "DEF A Separator { DEF B Group { USE A } }", false},
+      {"a texture used twice, as the shipped models do",
+       "Separator { DEF skin Texture2 {} Cube {} Separator { USE skin Sphere {} } }", true},
+      // Shared groups are drawn once per path.
+      {"2^10 paths through a cube", Doubling(10, "Cube {}"), true},
+      {"2^60 paths through a cube", Doubling(60, "Cube {}"), false},
+      {"a chain of groups at the nesting bound", Chain(KX_MAX_SCENE_NESTING - 3), true},
+      {"a chain of groups past the nesting bound", Chain(KX_MAX_SCENE_NESTING), false},
+      {"an array of 10 x 10 x 10 cubes",
+       "Separator { Array { numElements1 10 numElements2 10 numElements3 10 Cube {} } }", true},
+      {"an array of 3 x 10^10 cubes",
+       "Separator { Array { numElements1 30000 numElements2 32000 numElements3 32000 Cube {} } }", false},
+      {"arrays whose counts overflow when multiplied",
+       "Array { numElements1 32767 numElements2 32767 numElements3 32767 "
+       "Array { numElements1 32767 numElements2 32767 numElements3 32767 Cube {} } }",
+       false},
+      {"a quad mesh of 100 x 100", "Separator { QuadMesh { verticesPerColumn 100 verticesPerRow 100 } }", true},
+      {"a quad mesh of 100,000 x 100,000",
+       "Separator { QuadMesh { verticesPerColumn 100000 verticesPerRow 100000 } }", false},
+      {"a face set asking for 2 x 10^9 vertices", "Separator { FaceSet { numVertices [ 1000000000, 1000000000 ] } }",
+       false},
+      {"a copy of a large model for each of 1,000 matrices",
+       Doubling(12, "Cube {}", "MultipleCopy { matrix [ " + [] {
+         std::string m;
+         for (int i = 0; i < 1000; ++i) m += "1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1 ";
+         return m;
+       }() + "] USE L12 }"),
+       false},
+      {"more nodes than the bound", "Separator {" + [] {
+         std::string t;
+         for (int i = 0; i <= KX_MAX_MODEL_NODES; ++i) t += " Info {}";
+         return t;
+       }() + " }", false},
+      {"a node field naming a group", "DEF G Separator { IndexedFaceSet { vertexProperty USE G } }", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pWhat);
+    SoNode* pNode = Read(c.text);
     EXPECT_EQ(pNode != nullptr, c.bRead);
     if (pNode) {
       pNode->ref();

@@ -18,6 +18,7 @@
 #include <Inventor/nodes/SoTransform.h>
 
 #include <cmath>
+#include <vector>
 
 #include "CommonCode/Billboards.h"
 #include "SceneFixture.h"
@@ -226,6 +227,54 @@ TEST_F(BillboardTest, BatchedCachesEqualTheOnesFoundOneByOne) {
   TBillboard::EndXfCacheBatch();
   ExpectVec(b.GetPosition(), oneByOne[1].T1);
   pOther->unref();
+}
+
+TEST_F(BillboardTest, TheBatchWalkEndsOnGraphsThatShareLoopOrNestDeeply) {
+  // Each graph under a separator of its own, which finding a matrix along
+  // another path steps over.
+  SoSeparator* pShared = new SoSeparator;
+  SoSeparator* pLooped = new SoSeparator;
+  SoSeparator* pDeep = new SoSeparator;
+  for (SoSeparator* p : {pShared, pLooped, pDeep}) m_pRoot->addChild(p);
+  // 2^64 paths through 64 groups, a billboard at the bottom.
+  SoGroup* pLevel = new SoGroup;
+  pShared->addChild(pLevel);
+  for (int i = 0; i < 63; ++i) {
+    SoGroup* pNext = new SoGroup;
+    pLevel->addChild(pNext);
+    pLevel->addChild(pNext);
+    pLevel = pNext;
+  }
+  AddTransform(pLevel, SbVec3f(1, 0, 0), SbVec3f(0, 0, 1), 0.0f);
+  TBillboard shared(pLevel, SbVec3f(7, 8, 9), SbVec2f(1, 1), 0.0f);
+  // A group that holds a billboard and itself.
+  SoGroup* pLoop = new SoGroup;
+  pLooped->addChild(pLoop);
+  TBillboard looped(pLoop, SbVec3f(-1, -2, -3), SbVec2f(1, 1), 0.0f);
+  pLoop->addChild(pLoop);
+  // 200,000 groups, each inside the next: built from the inside out, so that
+  // no change is passed up a long chain of parents.
+  std::vector<SoGroup*> chain = {new SoGroup};
+  chain[0]->ref();
+  for (int i = 0; i < 200000; ++i) {
+    chain.push_back(new SoGroup);
+    chain.back()->ref();
+    chain.back()->addChild(chain[chain.size() - 2]);
+  }
+  pDeep->addChild(chain.back());
+
+  TBillboard::BeginXfCacheBatch(m_pRoot);
+  shared.UpdateXfCache(kViewport, m_pRoot);
+  looped.UpdateXfCache(kViewport, m_pRoot);
+  TBillboard::EndXfCacheBatch();
+  ExpectVec(shared.GetPosition(), SbVec3f(8, 8, 9));
+  ExpectVec(looped.GetPosition(), SbVec3f(-1, -2, -3));
+
+  // Taken apart from the outside in: the library would release the chain one level per call.
+  pLoop->removeChild(pLoop);
+  pDeep->removeChild(chain.back());
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) (*it)->removeAllChildren();
+  for (SoGroup* pGroup : chain) pGroup->unref();
 }
 
 TEST_F(BillboardTest, MissingRootOrBillboardOutsideTheRootIsFatal) {
