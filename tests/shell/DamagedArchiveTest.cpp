@@ -218,6 +218,11 @@ TEST(DamagedArchive, DISABLED_StartFromFolder) {
 
 TEST(DamagedArchive, EveryDamageIsNamedInABoxAndEndsWithCodeOne) {
   const std::string kStop = "Premere un tasto per terminare";
+  // Scene text may name this pipe: a reader that opened it would wait for a
+  // writer until the time limit.
+  TTempDir pipeDir;
+  const std::string fifo = pipeDir.Path() + "/pipe";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   const std::vector<TagDamage> cases = {
       {"empty file", nullptr, [](TBytes& f) { f.clear(); }, "File di dati vuoto: "},
       {"header cut inside the signature", nullptr, [](TBytes& f) { f.resize(30); },
@@ -302,6 +307,29 @@ TEST(DamagedArchive, EveryDamageIsNamedInABoxAndEndsWithCodeOne) {
          SetSceneText(a, 3370, text);
        },
        nullptr, "Archivio danneggiato: lista 3370"},
+      {"scene text whose group holds itself",
+       [](TArchiveCopy& a) { SetSceneText(a, 3370, "#Inventor V2.1 ascii\nDEF LOOP Separator { Cube { } USE LOOP }\n"); },
+       nullptr, "Archivio danneggiato: lista 3370"},
+      {"scene text naming a file",
+       [fifo](TArchiveCopy& a) { SetSceneText(a, 3225, "#Inventor V2.1 ascii\nFile { name \"" + fifo + "\" }\n"); },
+       nullptr, "Archivio danneggiato: lista 3225"},
+      {"scene text inlining a file",
+       [fifo](TArchiveCopy& a) { SetSceneText(a, 3235, "#VRML V2.0 utf8\nInline { url \"" + fifo + "\" }\n"); },
+       nullptr, "Archivio danneggiato: lista 3235"},
+      {"scene text of an array of 3 x 10^10 cubes",
+       [](TArchiveCopy& a) {
+         SetSceneText(a, 3360,
+                      "#Inventor V2.1 ascii\nSeparator { Array { numElements1 1000 numElements2 1000 numElements3 30000 "
+                      "Cube { } } }\n");
+       },
+       nullptr, "Archivio danneggiato: lista 3360"},
+      {"scene text of a quad mesh of 100,000 x 100,000",
+       [](TArchiveCopy& a) {
+         SetSceneText(a, 3350,
+                      "#Inventor V2.1 ascii\nSeparator { Coordinate3 { point [ 0 0 0, 1 0 0, 0 1 0, 1 1 0 ] } "
+                      "QuadMesh { verticesPerColumn 100000 verticesPerRow 100000 } }\n");
+       },
+       nullptr, "Archivio danneggiato: lista 3350"},
       {"scene text that does not read",
        [](TArchiveCopy& a) { SetSceneText(a, 3310, "#Inventor V2.1 ascii\nSeparator { Cube { width } "); },
        nullptr, "Archivio danneggiato: lista 3310"},
