@@ -76,6 +76,26 @@ void Record(int nListId, TDataRequest request, int nItem) {
   if (Recorder()) Recorder()({nListId, request, nItem});
 }
 
+TagDataItem s_FailedItem{0, rqShape, 0};
+bool s_bFailed = false;
+
+// Names the item it stands for as the failed one when an exception leaves its scope.
+class TItemScope {
+ public:
+  TItemScope(int nListId, TDataRequest request, int nItem)
+      : m_Item{nListId, request, nItem}, m_nExceptions(std::uncaught_exceptions()) {}
+  ~TItemScope() {
+    if (std::uncaught_exceptions() > m_nExceptions && !s_bFailed) {
+      s_FailedItem = m_Item;
+      s_bFailed = true;
+    }
+  }
+
+ private:
+  TagDataItem m_Item;
+  int m_nExceptions;
+};
+
 // The model the scene builder takes from a shape list, referenced, with its
 // images taken from nBudget (bFits false when they did not fit); null when the
 // list is no shape list or its model cannot be read.
@@ -157,6 +177,11 @@ const std::vector<TagDataItem>& TDataBanker::RequiredItems() {
   return items;
 }
 
+bool TDataBanker::FailedItem(TagDataItem& item) {
+  if (s_bFailed) item = s_FailedItem;
+  return s_bFailed;
+}
+
 void TDataBanker::SetRequestRecorder(std::function<void(const TagDataItem&)> recorder) {
   Recorder() = std::move(recorder);
 }
@@ -185,6 +210,7 @@ void TDataBanker::CheckArchive() {
   size_t nBudget = KX_MAX_DECODED_TOTAL;
   const std::string tooMuch = " (immagini oltre " + std::to_string(KX_MAX_DECODED_TOTAL >> 20) + " MB in tutto)";
   for (const TagDataItem& req : RequiredItems()) {
+    const TItemScope scope(req.nListId, req.Request, req.nItem);
     const std::string listText = "Archivio danneggiato: lista " + std::to_string(req.nListId);
     const std::string itemText = listText + " elemento " + std::to_string(req.nItem);
     std::unique_ptr<TKXChunkList>& pList = pDecoded->lists[req.nListId];
@@ -256,6 +282,7 @@ void TDataBanker::CheckArchive() {
 TKXChunkList* TDataBanker::LoadList(int nListId) { return TKXSerializer::ReadFromFile(m_FileName, nListId); }
 
 SoSeparator* TDataBanker::GetShape(int nListId, bool bTurn) {
+  const TItemScope scope(nListId, rqShape, 0);
   Record(nListId, rqShape, 0);
   SoNode* pNode = nullptr;
   TDecoded::TModel* pKept = nullptr;
@@ -287,6 +314,7 @@ SoSeparator* TDataBanker::GetShape(int nListId, bool bTurn) {
 }
 
 SoTexture2* TDataBanker::GetTexture(int nListId, int nUserId) {
+  const TItemScope scope(nListId, rqTexture, nUserId);
   Record(nListId, rqTexture, nUserId);
   if (m_pDecoded) {
     auto it = m_pDecoded->textures.find(TItemKey(nListId, nUserId));
@@ -332,6 +360,7 @@ SoTexture2* TDataBanker::MakeTexture(const unsigned char* pBuf, int nBufLen) {
 }
 
 TBitmap* TDataBanker::GetBitmap(int nListId, int nId) {
+  const TItemScope scope(nListId, rqBitmap, nId);
   Record(nListId, rqBitmap, nId);
   if (m_pDecoded) {
     auto it = m_pDecoded->bitmaps.find(TItemKey(nListId, nId));
@@ -348,6 +377,7 @@ TBitmap* TDataBanker::GetBitmap(int nListId, int nId) {
 }
 
 TBitmap* TDataBanker::GetPicture(int nListId, int nId) {
+  const TItemScope scope(nListId, rqPicture, nId);
   Record(nListId, rqPicture, nId);
   if (m_pDecoded) {
     auto it = m_pDecoded->bitmaps.find(TItemKey(nListId, nId));
@@ -363,6 +393,7 @@ TBitmap* TDataBanker::GetPicture(int nListId, int nId) {
 }
 
 unsigned char* TDataBanker::GetWave(int nListId, int nId, int& nSize) {
+  const TItemScope scope(nListId, rqWave, nId);
   Record(nListId, rqWave, nId);
   std::unique_ptr<TKXChunkList> pRead;
   TKXChunkList* pList = KeptList(nListId);

@@ -59,6 +59,9 @@ class TDataBanker {
   static const std::vector<TagDataItem>& RequiredItems();
   // Called with every request made of any data banker (none when empty).
   static void SetRequestRecorder(std::function<void(const TagDataItem&)> recorder);
+  // The item a request or the check was reading or building when an exception
+  // left it (the innermost, the first time); false when none has.
+  static bool FailedItem(TagDataItem& item);
 
   // Reads every list of RequiredItems() and decodes every item the way its
   // user takes it, keeping the results for the requests; throws EDataBanker
