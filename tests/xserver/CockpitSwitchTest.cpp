@@ -84,10 +84,7 @@ class CockpitSwitch : public TStartedSimulator {
  protected:
   void SetUp() override {}  // each test starts at its own quality
 
-  void PressS() {
-    int key = 'S';
-    m_pSM->FormKeyDown(key, 0);
-  }
+  void Press(int key, TShiftState shift = 0) { m_pSM->FormKeyDown(key, shift); }
 
   // The cockpit's solid points and the points where the 3-D view is seen, on the screen.
   void SplitScreen(std::vector<std::pair<int, int>>& panel, std::vector<std::pair<int, int>>& view) {
@@ -103,7 +100,8 @@ class CockpitSwitch : public TStartedSimulator {
       }
   }
 
-  // Switches out and in three times, recording the screen across each switch in.
+  // Switches out and in, three times with S and once with a situation key that
+  // enters the cockpit, recording the screen across each switch in.
   void CheckSwitchesIn(const char* quality) {
     m_pSM->Show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pSM->Widget()));
@@ -112,16 +110,18 @@ class CockpitSwitch : public TStartedSimulator {
     SplitScreen(panel, view);
     ASSERT_GT(panel.size(), 1000u);
     ASSERT_GT(view.size(), 1000u);
-    for (int round = 0; round < 3; ++round) {
+    struct TKey { int key; TShiftState shift; };
+    const TKey inside[] = {{'S', 0}, {'S', 0}, {'S', 0}, {'2', ssCtrl}};
+    for (int round = 0; round < 4; ++round) {
       SCOPED_TRACE(std::string(quality) + ", switch " + std::to_string(round + 1));
-      PressS();
+      Press('S');
       ASSERT_FALSE(m_pSM->IsInside());
       QTest::qWait(700);
       TScreenRecorder recorder;
       recorder.Start();
       QTest::qWait(150);
       const TClock::time_point pressed = TClock::now();
-      PressS();
+      Press(inside[round].key, inside[round].shift);
       ASSERT_TRUE(m_pSM->IsInside());
       QTest::qWait(700);
       std::vector<TShot> shots = recorder.Stop();

@@ -24,15 +24,16 @@ extern char** environ;
 namespace {
 using namespace std::chrono_literals;
 
-// The program started as a user starts it, past the start-up dialog, its
-// sound going to a WAV file that OpenAL completes only when the device closes.
-pid_t StartProgram(const TTempDir& dir) {
+// The program started as a user starts it, at its start-up dialog or (as the
+// benchmarks start it) past it, flying; its sound goes to a WAV file that
+// OpenAL completes only when the device closes.
+pid_t StartProgram(const TTempDir& dir, bool bPastDialog) {
   const std::string conf = dir.Path() + "/alsoft.conf";
   std::ofstream(conf) << "[general]\ndrivers=wave\n[wave]\nfile=" << dir.Path() << "/out.wav\n";
-  std::vector<std::string> env = {"ALSOFT_DRIVERS=wave",        "ALSOFT_CONF=" + conf,
-                                   "CRV44_BENCH_STATS=" + dir.Path() + "/stats.txt",
-                                   "CRV44_BENCH_QUALITY=1",      "CRV44_BENCH_SECONDS=600",
-                                   "QT_QPA_PLATFORM=xcb"};
+  std::vector<std::string> env = {"ALSOFT_DRIVERS=wave", "ALSOFT_CONF=" + conf, "QT_QPA_PLATFORM=xcb"};
+  if (bPastDialog)
+    for (const char* s : {"CRV44_BENCH_QUALITY=1", "CRV44_BENCH_SECONDS=600"}) env.push_back(s);
+  env.push_back("CRV44_BENCH_STATS=" + (bPastDialog ? dir.Path() + "/stats.txt" : std::string()));
   const size_t nOwn = env.size();
   for (char** e = environ; *e; ++e) {
     const std::string s = *e;
@@ -52,8 +53,9 @@ pid_t StartProgram(const TTempDir& dir) {
   return pid;
 }
 
-// The shown top-level window at the top of the screen: the main window (the cockpit starts lower).
-xcb_window_t FindMainWindow(xcb_connection_t* c) {
+// The shown top-level window at the top of the screen: the main window (the
+// cockpit starts lower); with bAny, the top shown window wherever it stands.
+xcb_window_t FindShownWindow(xcb_connection_t* c, bool bAny) {
   const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
   xcb_query_tree_reply_t* pTree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);
   if (!pTree) return 0;
@@ -63,8 +65,9 @@ xcb_window_t FindMainWindow(xcb_connection_t* c) {
     xcb_get_window_attributes_reply_t* pAttr =
         xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, pChildren[i]), nullptr);
     xcb_get_geometry_reply_t* pGeo = xcb_get_geometry_reply(c, xcb_get_geometry(c, pChildren[i]), nullptr);
-    if (pAttr && pGeo && pAttr->map_state == XCB_MAP_STATE_VIEWABLE && pGeo->x <= 512 && pGeo->x + pGeo->width > 512 &&
-        pGeo->y <= 10 && pGeo->y + pGeo->height > 10 && pGeo->width >= 1024)
+    if (pAttr && pGeo && pAttr->map_state == XCB_MAP_STATE_VIEWABLE &&
+        (bAny || (pGeo->x <= 512 && pGeo->x + pGeo->width > 512 && pGeo->y <= 10 && pGeo->y + pGeo->height > 10 &&
+                  pGeo->width >= 1024)))
       found = pChildren[i];
     std::free(pAttr);
     std::free(pGeo);
@@ -88,23 +91,26 @@ bool WaveFileClosed(const std::string& path) {
 
 TEST(EndRequests, DestroyedMainWindowAndTerminationSignalsEndTheProgramLikeEscape) {
   enum TAsk { Destroy, Term, Interrupt };
-  struct Case { const char* how; TAsk ask; };
-  const Case cases[] = {{"main window destroyed by another client", Destroy}, {"SIGTERM", Term}, {"SIGINT", Interrupt}};
+  struct Case { const char* how; TAsk ask; bool bFlying; };
+  const Case cases[] = {{"main window destroyed by another client", Destroy, true},
+                        {"SIGTERM", Term, true},
+                        {"SIGINT", Interrupt, true},
+                        {"SIGTERM with the start-up dialog open", Term, false}};
   xcb_connection_t* c = xcb_connect(XDisplayName().c_str(), nullptr);
   ASSERT_FALSE(xcb_connection_has_error(c));
   for (const Case& k : cases) {
     SCOPED_TRACE(k.how);
     TTempDir dir;
-    const pid_t pid = StartProgram(dir);
+    const pid_t pid = StartProgram(dir, k.bFlying);
     ASSERT_GT(pid, 0);
     xcb_window_t main = 0;
     for (auto until = std::chrono::steady_clock::now() + 90s; !main && std::chrono::steady_clock::now() < until;) {
       std::this_thread::sleep_for(100ms);
-      main = FindMainWindow(c);
+      main = FindShownWindow(c, !k.bFlying);
       if (waitpid(pid, nullptr, WNOHANG) == pid) break;
     }
-    ASSERT_NE(main, 0u) << "the main window never came";
-    std::this_thread::sleep_for(1s);  // flying
+    ASSERT_NE(main, 0u) << "the window never came";
+    std::this_thread::sleep_for(1s);  // flying, or the dialog's sound playing
     if (k.ask == Destroy) {
       xcb_destroy_window(c, main);
       xcb_flush(c);
