@@ -3,6 +3,7 @@
 // sound device closed. Run as a child process on the test's X server.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -47,6 +48,7 @@ pid_t StartProgram(const TTempDir& dir, bool bPastDialog) {
   const std::string program = BuiltProgramDir() + "crv44";
   const pid_t pid = fork();
   if (pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlives the test
     execle(program.c_str(), program.c_str(), static_cast<char*>(nullptr), envp.data());
     _exit(127);
   }
