@@ -1,5 +1,5 @@
-// The archive reader on a whole file: the start-up's file check, then every
-// list its directory names (header, directory and blocks).
+// The archive reader on a whole file: the start-up's file and block checks,
+// then every list its directory names (header, directory and blocks).
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (ftruncate(s_nFd, 0) != 0 || pwrite(s_nFd, data, size, 0) != ssize_t(size)) abort();
-  TKXSerializer::CheckFile(s_Path);
+  if (TKXSerializer::CheckFile(s_Path).empty()) TKXSerializer::CheckBlocks(s_Path);
   // Every id in the directory, as far as the input holds it, and one id no entry has.
   const int nItems = size >= size_t(KX_ARCHIVE_DIR_OFFSET) ? GetInt(data + 320) : 0;
   for (int i = 0; i <= KX_ARCHIVE_MAX_ITEMS && i <= nItems; ++i) {
