@@ -12,6 +12,7 @@
 #include <Inventor/SoFullPath.h>
 #include <Inventor/SoInput.h>
 #include <Inventor/VRMLnodes/SoVRMLImageTexture.h>
+#include <Inventor/actions/SoCallbackAction.h>
 #include <Inventor/actions/SoSearchAction.h>
 #include <Inventor/fields/SoFieldData.h>
 #include <Inventor/fields/SoMFEnum.h>
@@ -29,11 +30,14 @@
 #include <Inventor/nodes/SoCone.h>
 #include <Inventor/nodes/SoCylinder.h>
 #include <Inventor/nodes/SoGroup.h>
+#include <Inventor/nodes/SoIndexedShape.h>
 #include <Inventor/nodes/SoMultipleCopy.h>
 #include <Inventor/nodes/SoNode.h>
+#include <Inventor/nodes/SoNonIndexedShape.h>
 #include <Inventor/fields/SoMFInt32.h>
 #include <Inventor/nodes/SoPointSet.h>
 #include <Inventor/nodes/SoQuadMesh.h>
+#include <Inventor/nodes/SoShape.h>
 #include <Inventor/nodes/SoSphere.h>
 #include <Inventor/nodes/SoTexture2.h>
 
@@ -98,17 +102,20 @@ bool StartsWith(const uint8_t* p, size_t n, const char* pText) {
 // holds are read. None of them fetches a file, a URL or a library, and of their
 // fields only those holding plain values may be written: not a texture's file
 // name, nor its inline image, whose size is allocated before its pixels are read.
+// Without normal nodes, bindings or level-of-detail groups, every colour is
+// bound overall, normals are made by the library and every vertex a shape
+// names can be checked against what it draws with (see VerticesInRange).
 const char* const kSceneTypes[] = {
-    "Separator",   "Group",         "Switch",        "TransformSeparator", "LOD",
-    "LevelOfDetail", "Array",       "MultipleCopy",  "Transform",          "Translation",
-    "Rotation",    "RotationXYZ",   "Scale",         "MatrixTransform",    "ResetTransform",
-    "Material",    "BaseColor",     "PackedColor",   "MaterialBinding",    "NormalBinding",
-    "TextureCoordinateBinding",     "ShapeHints",    "DrawStyle",          "LightModel",
-    "Complexity",  "Coordinate3",   "Normal",        "TextureCoordinate2", "Texture2",
-    "Texture2Transform",            "Info",          "Label",              "Cube",
-    "Sphere",      "Cone",          "Cylinder",      "FaceSet",            "IndexedFaceSet",
-    "LineSet",     "IndexedLineSet", "PointSet",     "TriangleStripSet",   "IndexedTriangleStripSet",
-    "QuadMesh",    "SoSkyNode",
+    "Separator",      "Group",          "Switch",          "TransformSeparator",
+    "Array",          "MultipleCopy",   "Transform",       "Translation",
+    "Rotation",       "RotationXYZ",    "Scale",           "MatrixTransform",
+    "ResetTransform", "Material",       "ShapeHints",      "DrawStyle",
+    "LightModel",     "Complexity",     "Coordinate3",     "TextureCoordinate2",
+    "Texture2",       "Texture2Transform", "Info",         "Label",
+    "Cube",           "Sphere",         "Cone",            "Cylinder",
+    "FaceSet",        "IndexedFaceSet", "LineSet",         "IndexedLineSet",
+    "PointSet",       "TriangleStripSet", "IndexedTriangleStripSet", "QuadMesh",
+    "SoSkyNode",
 };
 const char* const kRefusedFields[] = {"filename", "image"};
 
@@ -369,6 +376,59 @@ bool GraphAllowed(SoNode* pRoot, const TagSceneVocabulary& v) {
   return true;
 }
 
+int64_t Largest(const SoMFInt32& indices) {
+  int64_t nMax = -1;
+  for (int i = 0; i < indices.getNum(); ++i) nMax = std::max<int64_t>(nMax, indices[i]);
+  return nMax;
+}
+
+// Checks each shape where it is drawn, with the coordinates and texture
+// coordinates then in force: the library reads them by the shape's indices or
+// counts without a bound.
+SoCallbackAction::Response CheckShape(void* pOk, SoCallbackAction* pAction, const SoNode* pNode) {
+  const int64_t nCoords = pAction->getNumCoordinates();
+  const int64_t nTexCoords = pAction->getNumTextureCoordinates();
+  bool bOk = true;
+  if (pNode->isOfType(SoIndexedShape::getClassTypeId())) {
+    const SoIndexedShape* pShape = static_cast<const SoIndexedShape*>(pNode);
+    const int64_t nCoordMax = Largest(pShape->coordIndex);
+    const int64_t nTexMax = pShape->textureCoordIndex.getNum() > 0 ? Largest(pShape->textureCoordIndex) : nCoordMax;
+    bOk = nCoordMax < nCoords && (nTexCoords == 0 || nTexMax < nTexCoords);
+  } else {
+    // Shapes that take their vertices in turn from startIndex on.
+    int64_t nUsed = -1;
+    if (pNode->isOfType(SoQuadMesh::getClassTypeId())) {
+      const SoQuadMesh* pMesh = static_cast<const SoQuadMesh*>(pNode);
+      nUsed = int64_t(Count(pMesh->verticesPerColumn.getValue())) * Count(pMesh->verticesPerRow.getValue());
+    } else if (pNode->isOfType(SoPointSet::getClassTypeId())) {
+      nUsed = std::max<int64_t>(0, static_cast<const SoPointSet*>(pNode)->numPoints.getValue());
+    } else if (SoField* pCounts = pNode->getField("numVertices")) {
+      if (!pCounts->isOfType(SoMFInt32::getClassTypeId())) return SoCallbackAction::CONTINUE;
+      nUsed = 0;
+      const SoMFInt32* pNum = static_cast<SoMFInt32*>(pCounts);
+      for (int i = 0; i < pNum->getNum(); ++i) nUsed += std::max<int32_t>(0, (*pNum)[i]);
+    }
+    if (nUsed >= 0 && pNode->isOfType(SoNonIndexedShape::getClassTypeId())) {
+      const int64_t nEnd = int64_t(std::max<int32_t>(0, static_cast<const SoNonIndexedShape*>(pNode)->startIndex.getValue())) + nUsed;
+      bOk = nEnd <= nCoords && (nTexCoords == 0 || nEnd <= nTexCoords);
+    }
+  }
+  if (!bOk) *static_cast<bool*>(pOk) = false;
+  return bOk ? SoCallbackAction::CONTINUE : SoCallbackAction::ABORT;
+}
+
+// Whether every shape of a graph (within the model bound) names only
+// vertices that exist where it is drawn.
+bool VerticesInRange(SoNode* pRoot) {
+  bool bOk = true;
+  SoCallbackAction action;
+  action.addPreCallback(SoShape::getClassTypeId(), CheckShape, &bOk);
+  pRoot->ref();
+  action.apply(pRoot);
+  pRoot->unrefNoDelete();
+  return bOk;
+}
+
 // Releases a graph that is not handed over, cycles included: every link
 // between its groups is cut before the last reference goes.
 void DiscardGraph(SoNode* pRoot) {
@@ -407,7 +467,7 @@ SoNode* ReadSceneText(const uint8_t* pText, size_t nLen) {
   in.setBuffer(pText, nLen);
   SoNode* pNode = nullptr;
   if (!SoDB::read(&in, pNode) || !pNode) return nullptr;
-  if (!GraphAllowed(pNode, vocabulary)) {
+  if (!GraphAllowed(pNode, vocabulary) || !VerticesInRange(pNode)) {
     DiscardGraph(pNode);
     return nullptr;
   }

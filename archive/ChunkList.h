@@ -38,8 +38,9 @@ const int KX_MAX_MODEL_SIZE = 1000000;
 // count 0; null when the text cannot be read or is not plain text, when it
 // names a node type or field that could make the reader open a file (only
 // plain geometry, properties and groups are taken) or creates too many nodes,
-// or when its graph has a cycle, nests too deeply or is larger than the model
-// bound. Needs the scene library initialised.
+// or when its graph has a cycle, nests too deeply, is larger than the model
+// bound or has a shape naming a vertex beyond the coordinates it is drawn
+// with. Needs the scene library initialised.
 SoNode* ReadSceneText(const uint8_t* pText, size_t nLen);
 
 class TKXChunkList {

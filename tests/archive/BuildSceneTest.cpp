@@ -257,7 +257,13 @@ TEST_F(BuildSceneTest, GraphsThatLoopOrDrawBeyondTheModelBoundAreRefused) {
        "Array { numElements1 32767 numElements2 32767 numElements3 32767 "
        "Array { numElements1 32767 numElements2 32767 numElements3 32767 Cube {} } }",
        false},
-      {"a quad mesh of 100 x 100", "Separator { QuadMesh { verticesPerColumn 100 verticesPerRow 100 } }", true},
+      {"a quad mesh of 100 x 100",
+       "Separator { Coordinate3 { point [" + [] {
+         std::string p;
+         for (int i = 0; i < 10000; ++i) p += " " + std::to_string(i % 100) + " " + std::to_string(i / 100) + " 0,";
+         return p;
+       }() + " ] } QuadMesh { verticesPerColumn 100 verticesPerRow 100 } }",
+       true},
       {"a quad mesh of 100,000 x 100,000",
        "Separator { QuadMesh { verticesPerColumn 100000 verticesPerRow 100000 } }", false},
       {"a face set asking for 2 x 10^9 vertices", "Separator { FaceSet { numVertices [ 1000000000, 1000000000 ] } }",
@@ -275,6 +281,51 @@ TEST_F(BuildSceneTest, GraphsThatLoopOrDrawBeyondTheModelBoundAreRefused) {
          return t;
        }() + " }", false},
       {"a node field naming a group", "DEF G Separator { IndexedFaceSet { vertexProperty USE G } }", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pWhat);
+    SoNode* pNode = Read(c.text);
+    EXPECT_EQ(pNode != nullptr, c.bRead);
+    if (pNode) {
+      pNode->ref();
+      pNode->unref();
+    }
+  }
+}
+
+TEST_F(BuildSceneTest, ShapesNamingVerticesBeyondTheirCoordinatesAreRefused) {
+  const std::string square = "Coordinate3 { point [ 0 0 0, 1 0 0, 1 1 0, 0 1 0 ] }\n";
+  const std::string uv = "TextureCoordinate2 { point [ 0 0, 1 0, 1 1, 0 1 ] }\n";
+  struct {
+    const char* pWhat;
+    std::string text;
+    bool bRead;
+  } cases[] = {
+      // As the shipped models are written: each part with its own coordinates.
+      {"faces within the coordinates of their own part",
+       "Separator { Separator { " + uv + square + "IndexedFaceSet { coordIndex [ 0, 1, 2, 3, -1 ] textureCoordIndex [ 0, 1, 2, 3, -1 ] } }\n"
+       "Separator { Coordinate3 { point [ 0 0 0, 1 0 0, 1 1 0 ] } IndexedFaceSet { coordIndex [ 0, 1, 2, -1 ] } } }",
+       true},
+      {"a face naming a vertex past the coordinates",
+       "Separator { " + square + "IndexedFaceSet { coordIndex [ 0, 1, 100000000, -1 ] } }", false},
+      {"a face naming the coordinates of a part it is not in",
+       "Separator { Separator { " + square + "} Coordinate3 { point [ 0 0 0, 1 0 0, 1 1 0 ] } "
+       "IndexedFaceSet { coordIndex [ 0, 1, 2, 3, -1 ] } }",
+       false},
+      {"a face naming a texture coordinate past the list",
+       "Separator { " + uv + square + "IndexedFaceSet { coordIndex [ 0, 1, 2, -1 ] textureCoordIndex [ 0, 1, 9, -1 ] } }",
+       false},
+      {"a line past the coordinates", "Separator { " + square + "IndexedLineSet { coordIndex [ 0, 7 ] } }", false},
+      {"a face set of 4 vertices", "Separator { " + square + "FaceSet { numVertices [ 4 ] } }", true},
+      {"a face set of more vertices than coordinates", "Separator { " + square + "FaceSet { numVertices [ 3, 3 ] } }", false},
+      {"a face set starting past the coordinates",
+       "Separator { " + square + "FaceSet { startIndex 2 numVertices [ 3 ] } }", false},
+      {"a quad mesh of 2 x 2", "Separator { " + square + "QuadMesh { verticesPerColumn 2 verticesPerRow 2 } }", true},
+      {"a quad mesh of 30 x 30 on 4 coordinates",
+       "Separator { " + square + "QuadMesh { verticesPerColumn 30 verticesPerRow 30 } }", false},
+      {"points past the coordinates", "Separator { " + square + "PointSet { numPoints 5 } }", false},
+      {"a vertex past the coordinates under a hidden switch and shown",
+       "Separator { " + square + "Switch { whichChild -3 IndexedFaceSet { coordIndex [ 0, 1, 4, -1 ] } } }", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.pWhat);

@@ -330,6 +330,13 @@ TEST(DamagedArchive, EveryDamageIsNamedInABoxAndEndsWithCodeOne) {
                       "QuadMesh { verticesPerColumn 100000 verticesPerRow 100000 } }\n");
        },
        nullptr, "Archivio danneggiato: lista 3350"},
+      {"scene text naming a vertex past its coordinates",
+       [](TArchiveCopy& a) {
+         SetSceneText(a, 3320,
+                      "#Inventor V2.1 ascii\nSeparator { Coordinate3 { point [ 0 0 0, 1 0 0, 0 1 0 ] } "
+                      "IndexedFaceSet { coordIndex [ 0, 1, 100000000, -1 ] } }\n");
+       },
+       nullptr, "Archivio danneggiato: lista 3320"},
       {"scene text that does not read",
        [](TArchiveCopy& a) { SetSceneText(a, 3310, "#Inventor V2.1 ascii\nSeparator { Cube { width } "); },
        nullptr, "Archivio danneggiato: lista 3310"},
