@@ -11,6 +11,7 @@
 
 #include "archive/ChunkList.h"
 #include "archive/Serializer.h"
+#include "archive/TSgiRgb.h"
 
 namespace {
 
@@ -32,6 +33,108 @@ struct TagSeed {
   std::string Kind;
   TBytes Bytes;
 };
+
+TBytes FileBytes(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return TBytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+// Scene text that once passed the start-up check and then crashed, hung or
+// read a file outside the archive, by the model list it was found in.
+const std::vector<std::pair<int, std::string>>& HostileSceneTexts() {
+  static const std::vector<std::pair<int, std::string>> texts = {
+      {3370, "#Inventor V2.1 ascii\nDEF LOOP Separator { Cube { } USE LOOP }\n"},
+      {3225, "#Inventor V2.1 ascii\nFile { name \"/dev/zero\" }\n"},
+      {3235, "#VRML V2.0 utf8\nInline { url \"/dev/zero\" }\n"},
+      {3360, "#Inventor V2.1 ascii\nSeparator { Array { numElements1 1000 numElements2 1000 numElements3 30000 Cube { } } }\n"},
+      {3350, "#Inventor V2.1 ascii\nSeparator { QuadMesh { verticesPerColumn 100000 verticesPerRow 100000 } }\n"},
+  };
+  return texts;
+}
+
+void PutLE32(TBytes& b, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
+}
+
+// A grey 24-bit BMP of 4 x 4.
+TBytes SmallBmp() {
+  TBytes bmp(54 + 4 * 12, 0x80);
+  std::fill(bmp.begin(), bmp.begin() + 54, 0);
+  bmp[0] = 'B';
+  bmp[1] = 'M';
+  PutLE32(bmp, 2, uint32_t(bmp.size()));
+  PutLE32(bmp, 10, 54);
+  PutLE32(bmp, 14, 40);
+  PutLE32(bmp, 18, 4);
+  PutLE32(bmp, 22, 4);
+  bmp[26] = 1;
+  bmp[28] = 24;
+  PutLE32(bmp, 34, 4 * 12);
+  return bmp;
+}
+
+// A mono 8-bit PCM WAV of 16 samples.
+TBytes SmallWav() {
+  TBytes wav(44 + 16, 0x80);
+  const char* tags[] = {"RIFF", "WAVE", "fmt ", "data"};
+  const size_t at[] = {0, 8, 12, 36};
+  for (int k = 0; k < 4; ++k) std::copy(tags[k], tags[k] + 4, wav.begin() + long(at[k]));
+  PutLE32(wav, 4, 36 + 16);
+  PutLE32(wav, 16, 16);
+  PutLE32(wav, 20, 1 | 1 << 16);  // PCM, mono
+  PutLE32(wav, 24, 22050);
+  PutLE32(wav, 28, 22050);
+  PutLE32(wav, 32, 1 | 8 << 16);  // 1 byte a frame, 8 bits
+  PutLE32(wav, 40, 16);
+  return wav;
+}
+
+// The same archive made light enough to mutate quickly: every SGI texture
+// shrunk to 4 x 4 of its channels, every model a cube without images, every
+// instrument bitmap and sound a small one (the terrain map stays).
+// nHostile >= 0 puts that hostile text in its list.
+TBytes LightArchive(const std::vector<std::unique_ptr<TKXChunkList>>& lists, const std::string& folder, int nHostile) {
+  std::vector<std::unique_ptr<TKXChunkList>> light;
+  for (const auto& pList : lists) {
+    std::unique_ptr<TKXChunkList> pCopy(new TKXChunkList);
+    const TKXChunkListHeader& h = pList->Header();
+    pCopy->SetHeader(h.szName, h.nId, h.nUserId, pList->GetType());
+    for (int i = 0; i < pList->GetNumChunks(); ++i) {
+      const TKXChunk* pChunk = pList->GetChunk(i);
+      const TagKXChunkCommon& r = pChunk->Common();
+      if (!r.pData || r.nSize < 1) continue;
+      TBytes payload(r.pData, r.pData + r.nSize);
+      if (pList->GetType() == KX_SHAPE_LIST) {
+        if (pChunk->GetType() != ctVrmlShape) continue;
+        std::string text = "#Inventor V2.1 ascii\nSeparator { Cube { } }\n";
+        if (nHostile >= 0 && HostileSceneTexts()[size_t(nHostile)].first == h.nId) text = HostileSceneTexts()[size_t(nHostile)].second;
+        payload.assign(text.begin(), text.end());
+      } else if (pChunk->GetType() == ctBmp && h.nId != 5400) {
+        payload = SmallBmp();
+      } else if (pChunk->GetType() == ctWav) {
+        payload = SmallWav();
+      } else if (pChunk->GetType() == ctImageRawRgba && payload.size() > 12) {
+        const int nChannels = std::max(1, std::min(4, payload[10] << 8 | payload[11]));
+        const TBytes pixels(size_t(4 * 4 * nChannels), 0x80);
+        payload = TSgiRgb::Encode(pixels.data(), 4, 4, nChannels, true);
+      }
+      TKXChunk* pNew = CreateChunk(pChunk->GetType());
+      pNew->SetName(r.szName);
+      pNew->Common().nId = r.nId;
+      pNew->Common().nUserId = r.nUserId;
+      pNew->SetPayload(payload.data(), int(payload.size()));
+      pCopy->AddChunk(pNew);
+    }
+    light.push_back(std::move(pCopy));
+  }
+  std::vector<const TKXChunkList*> out;
+  for (const auto& p : light) out.push_back(p.get());
+  const std::string path = folder + "/light.bin";
+  TBytes bytes;
+  if (TKXSerializer::WriteToFile(path, out)) bytes = FileBytes(path);
+  std::filesystem::remove(path);
+  return bytes;
+}
 
 }  // namespace
 
@@ -83,10 +186,18 @@ int main(int argc, char** argv) {
     std::filesystem::remove(one);
   }
 
+  // The world target starts from the whole archive, its light copy, and the
+  // light copy with each hostile model in its list.
+  std::vector<TagSeed> world = {{"world", FileBytes(archive)}, {"world", LightArchive(lists, folder, -1)}};
+  for (size_t i = 0; i < HostileSceneTexts().size(); ++i) world.push_back({"world", LightArchive(lists, folder, int(i))});
+
   // Large items still seed the decoders with their beginning (a WAV's header, an image's rows).
   for (TagSeed& s : seeds)
     if (s.Kind != "archive" && s.Bytes.size() > kMaxSeed) s.Bytes.resize(kMaxSeed);
   std::stable_sort(seeds.begin(), seeds.end(), [](const TagSeed& a, const TagSeed& b) { return a.Bytes.size() < b.Bytes.size(); });
+  std::filesystem::create_directories(folder + "/world");
+  for (size_t n = 0; n < world.size(); ++n)
+    Write(folder + "/world/seed-" + std::to_string(n), world[n].Bytes.data(), world[n].Bytes.size());
   for (const char* kind : {"chunklist", "archive", "sgi", "bmp", "wav", "scene"}) {
     std::filesystem::create_directories(folder + "/" + kind);
     size_t n = 0;
@@ -94,6 +205,11 @@ int main(int argc, char** argv) {
       if (s.Kind != kind || n >= kSeedsPerKind) continue;
       Write(folder + "/" + kind + "/seed-" + std::to_string(n++), s.Bytes.data(), s.Bytes.size());
     }
+  }
+  // The scene target also starts from the hostile texts themselves.
+  for (size_t i = 0; i < HostileSceneTexts().size(); ++i) {
+    const std::string& text = HostileSceneTexts()[i].second;
+    Write(folder + "/scene/hostile-" + std::to_string(i), reinterpret_cast<const uint8_t*>(text.data()), text.size());
   }
   return 0;
 }

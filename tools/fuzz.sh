@@ -2,7 +2,7 @@
 # Builds the libFuzzer targets (clang, AddressSanitizer and
 # UndefinedBehaviorSanitizer) into build-fuzz/ and runs each for the given
 # number of seconds, starting from seeds cut from the built archive:
-#   tools/fuzz.sh [seconds] [target ...]     targets: chunklist archive sgi bmp wav scene
+#   tools/fuzz.sh [seconds] [target ...]     targets: chunklist archive sgi bmp wav scene world
 # Inputs that crash a target are kept in build-fuzz/fuzz/findings/; the
 # script fails when there is one.
 set -euo pipefail
@@ -12,7 +12,7 @@ cache=${CRV44_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/crv44}
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(chunklist archive sgi bmp wav scene)
+[ ${#targets[@]} -gt 0 ] || targets=(chunklist archive sgi bmp wav scene world)
 
 # Seeds come from the main build's archive when there is one; otherwise this
 # build writes its own.
@@ -28,7 +28,17 @@ if [ -z "${CRV44_FUZZ_NO_BUILD:-}" ]; then
 fi
 
 # Largest input each target takes: an archive needs its 65,536-byte header.
-max_len() { case $1 in archive) echo 262144 ;; scene|chunklist) echo 65536 ;; *) echo 32768 ;; esac; }
+# The world target's light archive takes under 200 KB; a larger bound would
+# let the in-memory corpus of whole archives outgrow the memory limit (the
+# whole shipped archive, 8 MB, is taken cut to the bound).
+max_len() { case $1 in world) echo 1048576 ;; archive) echo 262144 ;; scene|chunklist) echo 65536 ;; *) echo 32768 ;; esac; }
+
+# The world target keeps each input's scenery objects, as the program keeps
+# them for its run: it looks for leaks at the end of a run rather than after
+# each input, and runs in parts of at most a minute, each a fresh process on
+# the shared corpus, so that what it keeps stays within the memory limit.
+target_flags() { case $1 in world) echo -detect_leaks=0 ;; esac; }
+part_seconds() { case $1 in world) echo 60 ;; *) echo "$seconds" ;; esac; }
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$top/fuzz/lsan.supp}
@@ -39,14 +49,20 @@ for t in "${targets[@]}"; do
   corpus=$build/fuzz/corpus/$t findings=$build/fuzz/findings
   mkdir -p "$corpus" "$findings"
   log=$build/fuzz/$t.log
-  if "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -max_len="$(max_len "$t")" -timeout=10 -rss_limit_mb=2560 \
-       -print_final_stats=1 -artifact_prefix="$findings/$t-" "$corpus" "$build/fuzz/seeds/$t" > "$log" 2>&1; then
-    result=ok
-  else
-    result="FINDING (see $log)"
-    status=1
-  fi
-  runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo "?")
+  : > "$log"
+  result=ok runs=0 left=$seconds
+  while [ "$left" -gt 0 ]; do
+    part=$(part_seconds "$t")
+    [ "$part" -lt "$left" ] || part=$left
+    if ! "$build/fuzz/fuzz_$t" -max_total_time="$part" -max_len="$(max_len "$t")" -timeout=10 -rss_limit_mb=2560 \
+         $(target_flags "$t") -print_final_stats=1 -artifact_prefix="$findings/$t-" "$corpus" "$build/fuzz/seeds/$t" >> "$log" 2>&1; then
+      result="FINDING (see $log)"
+      status=1
+    fi
+    [ "$result" = ok ] || break
+    n=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | tail -1 | grep -o '[0-9]*$' || echo 0)
+    runs=$((runs + n)) left=$((left - part))
+  done
   printf 'fuzz %-10s %4ss  %10s runs  %s\n' "$t" "$seconds" "$runs" "$result"
 done
 exit $status
