@@ -286,9 +286,8 @@ void TLightBatch::ChooseLooks(SoState* state, double t, std::vector<TagRun>& run
   const float factor = complexity + 0.5f;
 
   for (int i = 0; i < int(m_Lamps.size()); ++i) {
-    TagLamp& lamp = m_Lamps[i];
-    lamp.nLook = -1;
     if (!IsShown(i, t)) continue;
+    TagLamp& lamp = m_Lamps[i];
     if (lamp.bDirty) Refresh(lamp);
     bool bSprite = forced == 1;
     if (forced < 0) {
@@ -314,7 +313,6 @@ void TLightBatch::ChooseLooks(SoState* state, double t, std::vector<TagRun>& run
       const short sy = short(std::min(32767.0f, float(vp[1]) * 0.5f * ny));
       bSprite = float(sx) * float(sy) * factor > kOutlineScreenArea;
     }
-    lamp.nLook = bSprite ? 1 : 0;
     if (runs.empty() || runs.back().bSprite != bSprite || runs.back().nType != lamp.nType)
       runs.push_back(TagRun{bSprite, lamp.nType, {}});
     runs.back().Lamps.push_back(i);
@@ -393,7 +391,7 @@ void TLightBatch::GLRender(SoGLRenderAction* action) {
     return run.bSprite && (flags & (SoShapeStyleElement::TRANSP_TEXTURE | SoShapeStyleElement::TRANSP_MATERIAL));
   };
 
-  if (action->isRenderingDelayedPaths()) {
+  if (action->isRenderingTranspPaths()) {
     // The transparent sprites the first pass left, farthest first, as the
     // action orders transparent shapes by their centres.
     const SbMatrix& model = SoModelMatrixElement::get(state);

@@ -65,8 +65,6 @@ class TLightBatch : public SoShape {
   SbRotation GetSpriteRotation(int i) const { return m_Lamps[i].Sprite; }
   SbRotation GetOutlineRotation(int i) const { return m_Lamps[i].Outline; }
   SoBlinker* GetSequencer() const { return m_pSequencer; }
-  // The look the last frame drew: -1 none, 0 the outline, 1 the sprite.
-  int GetLook(int i) const { return m_Lamps[i].nLook; }
 
   // Whether the light shows at the scene library's time t (seconds).
   bool IsShown(int i, double t) const;
@@ -96,7 +94,6 @@ class TLightBatch : public SoShape {
     bool bBlink = false;
     float fSpeed = 1.0f;
     int nStep = -1;
-    int nLook = -1;
     SbRotation Sprite = SbRotation::identity();
     SbRotation Outline = SbRotation::identity();
     // In the batch's frame, remade after a turn.

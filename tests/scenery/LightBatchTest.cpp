@@ -278,6 +278,49 @@ TEST_F(LightBatchTest, SequenceAndBlinkingShowTheSameLightsAsOneByOne) {
   EXPECT_GT(flashers.size(), 3u) << "the sequence moved on between the frames";
 }
 
+// Sprites with soft edges are transparent: the program's render action
+// delays them and draws them farthest first, the batch's as it drew the
+// single ones. (Where sprites of nearby lights lie in one plane and overlap,
+// as the flat ones of an approach assembly do, which covers which is left to
+// rounding, before as now; these rows have none.)
+TEST_F(LightBatchTest, TransparentSpritesAreDelayedAndSortedAsTheSingleOnesWere) {
+  SoTexture2* pSoft = new SoTexture2;
+  pSoft->ref();
+  std::vector<unsigned char> texels;
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) {
+      const float d = std::hypot(x - 3.5f, y - 3.5f) / 4.0f;
+      texels.insert(texels.end(), {230, 240, 90, static_cast<unsigned char>(255 * std::max(0.0f, 1.0f - d))});
+    }
+  pSoft->image.setValue(SbVec2s(8, 8), 4, texels.data());
+  SoTexture2* pOpaque[2] = {g_pLightTextures[ltWarmWhite], g_pLightTextures[ltGreen]};
+  g_pLightTextures[ltWarmWhite] = g_pLightTextures[ltGreen] = pSoft;
+  // One group at a time: the action sorts a batch among other transparent
+  // shapes as one, by its middle.
+  for (int group = 0; group < 2; ++group) {
+    m_pRoot->removeAllChildren();
+    SoSeparator* pGroup = Group();
+    if (group == 0) {
+      (new TLightBar(pGroup, SbVec3f(0, 10, 1.25f), 0.0f, SbVec2f(5, 5), 40, 20, ltWarmWhite))->SwitchOn(true);
+    } else {
+      auto* pTwins = new TTwinLightBar(pGroup, SbVec3f(40, -20, 1.25f), 1.5707964f, SbVec2f(5, 5), 6, 7.5f, ltRed, ltGreen);
+      pTwins->SwitchOn(true);
+      pTwins->UpdateXfCache(kViewport, m_pRoot);
+      pTwins->Update(kEye);
+    }
+    for (SoGLRenderAction::TransparencyType type :
+         {SoGLRenderAction::BLEND, SoGLRenderAction::SORTED_OBJECT_SORTED_TRIANGLE_BLEND}) {
+      SCOPED_TRACE(testing::Message() << group << ", transparency " << type);
+      const TagComparison c = Compare(m_pRoot, kEye, kTarget, m_t0, group == 0 ? ltWarmWhite : ltGreen, type);
+      EXPECT_GT(c.nLit, 100);
+      EXPECT_LE(c.nDiffer, c.nLit / 1000 + 1) << "of " << c.nLit;
+    }
+  }
+  g_pLightTextures[ltWarmWhite] = pOpaque[0];
+  g_pLightTextures[ltGreen] = pOpaque[1];
+  pSoft->unref();
+}
+
 // Around the distance where the outline takes over, with the program's
 // complexity and the library's default: the batch picks the look the
 // level-of-detail node picks, light by light.
