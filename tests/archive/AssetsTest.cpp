@@ -162,8 +162,12 @@ TEST(Assets, GaugeLayersAreSizedBitmapsWithAlpha) {
       QImage img;
       ASSERT_TRUE(img.loadFromData(b.data(), int(b.size()), "BMP")) << id;
       EXPECT_TRUE(img.hasAlphaChannel()) << id;
-      if (e.nWidth) EXPECT_EQ(img.width(), e.nWidth) << id;
-      if (e.nHeight) EXPECT_EQ(img.height(), e.nHeight) << id;
+      if (e.nWidth) {
+        EXPECT_EQ(img.width(), e.nWidth) << id;
+      }
+      if (e.nHeight) {
+        EXPECT_EQ(img.height(), e.nHeight) << id;
+      }
     }
   }
   QImage strip(QString::fromStdString(Find(1300, 1320)->Path));

@@ -54,8 +54,9 @@ TEST_F(GaugeHint, NameShowsOverTheInactiveCockpitAfterTheUsualDelay) {
                           QEvent::MouseMove, Qt::NoModifier, timestamp += 20);
     }
     // The first tip waits for the pointer to rest; one right after it follows at once, as Qt's tips do.
-    if (c.pFrame == cockpit->m_pPanel->m_pAltimeter)
+    if (c.pFrame == cockpit->m_pPanel->m_pAltimeter) {
       EXPECT_FALSE(ToolTipWithin(200, c.pFrame->Hint())) << "shown at once";
+    }
     EXPECT_TRUE(ToolTipWithin(2000, c.pFrame->Hint())) << c.pFrame->Hint();
     QToolTip::hideText();
     ProcessEvents();

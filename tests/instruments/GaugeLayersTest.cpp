@@ -84,7 +84,9 @@ TEST_F(GaugeLayers, AttitudeBankRingTurnsWithTheRoll) {
     EXPECT_TRUE(ShowsAtClock(c.clock, 30, RING));
     EXPECT_TRUE(ShowsAtClock(c.clock, 45, RING));
     EXPECT_TRUE(ShowsAtClock(c.clock, 55, HORIZON)) << "the horizon card turns alike";
-    if (c.roll != 0) EXPECT_TRUE(ShowsAtClock(0, 45, HOST)) << "nothing stays at the old place";
+    if (c.roll != 0) {
+      EXPECT_TRUE(ShowsAtClock(0, 45, HOST)) << "nothing stays at the old place";
+    }
   }
 }
 

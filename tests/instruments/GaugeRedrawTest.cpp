@@ -201,7 +201,9 @@ TEST_F(GaugeRedraw, KeptPictureOfStillNeedlesGivesWayWhenOneOfThemMoves) {
   const int composedBefore = skipping.ComposeCount();
   for (size_t i = 0; i < sizeof(steps) / sizeof(steps[0]); ++i) {
     SCOPED_TRACE(testing::Message() << steps[i].feet << " ft, " << steps[i].hPa << " hPa");
-    if (i > 0) ASSERT_EQ(MovedNeedles(steps[i - 1].feet, steps[i].feet), steps[i].moved);
+    if (i > 0) {
+      ASSERT_EQ(MovedNeedles(steps[i - 1].feet, steps[i].feet), steps[i].moved);
+    }
     for (TDWGaugeAltimeter* pGauge : {&skipping, &full}) {
       TDWGauge::SetSkipUnchanged(pGauge == &skipping);
       pGauge->SetAltitude(steps[i].feet);

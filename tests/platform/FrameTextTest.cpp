@@ -75,8 +75,11 @@ TEST(OverlayPrinter, EveryByteOutsidePrintableAsciiPrintsTheSubstitute) {
   for (int b = 0; b < 256; ++b) {
     const std::string text = std::string("a") + char(b) + "b";
     const bool outside = b < 32 || b >= 127;
-    if (outside) EXPECT_TRUE(Print(text) == substitute) << "byte " << b;
-    else if (b != '?') EXPECT_FALSE(Print(text) == substitute) << "byte " << b;
+    if (outside) {
+      EXPECT_TRUE(Print(text) == substitute) << "byte " << b;
+    } else if (b != '?') {
+      EXPECT_FALSE(Print(text) == substitute) << "byte " << b;
+    }
   }
   for (int b : {0, 31, 127, 128, 255})
     EXPECT_TRUE(Print(std::string(1, char(b))) == Print("?")) << "byte " << b << " alone";

@@ -211,7 +211,9 @@ TEST_F(AircraftKeys, SituationsPlaceTheAircraftViewAndTimeOfDay) {
     EXPECT_TRUE(m_pSM->ViewHandler()->IsTracking());
     EXPECT_EQ(m_pSM->IsDay(), c.day) << char(c.key);
     EXPECT_TRUE(Airplane()->GetLights());
-    if (c.panelTop >= 0) EXPECT_EQ(PanelTop(), c.panelTop) << char(c.key);
+    if (c.panelTop >= 0) {
+      EXPECT_EQ(PanelTop(), c.panelTop) << char(c.key);
+    }
     EXPECT_TRUE(m_pSM->IsRunning()) << "a situation neither pauses nor resumes";
   }
 }

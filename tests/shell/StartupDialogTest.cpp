@@ -87,10 +87,10 @@ TEST(StartupDialog, ChatterPlaysEveryOtherPeriodWithEveryCoreBusy) {
   // The real timer with a shorter period, odd as the dialog's own.
   dlg.Timer.SetInterval(101);
   const int kPeriods = 60;
-  QTest::qWaitFor([&] { return played.size() >= size_t(kPeriods); }, 30000);
+  const bool bAll = QTest::qWaitFor([&] { return played.size() >= size_t(kPeriods); }, 30000);
   stop = true;
   for (std::thread& t : busy) t.join();
-  ASSERT_GE(played.size(), size_t(kPeriods));
+  ASSERT_TRUE(bAll) << played.size() << " periods in 30 s";
   int plays = 0, silentRun = 0, longestSilence = 0;
   for (bool b : played) {
     plays += b;

@@ -9,6 +9,7 @@
 
 #include "TestSupport.h"
 #include "archive/DataBanker.h"
+#include "platform/Graphics.h"
 #include "shell/TopLevel.h"
 
 namespace {

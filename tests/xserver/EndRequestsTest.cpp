@@ -132,7 +132,9 @@ TEST(EndRequests, DestroyedMainWindowAndTerminationSignalsEndTheProgramLikeEscap
       continue;
     }
     EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-    if (WIFEXITED(status)) EXPECT_EQ(WEXITSTATUS(status), 0);
+    if (WIFEXITED(status)) {
+      EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
     EXPECT_TRUE(WaveFileClosed(dir.Path() + "/out.wav")) << "the sound device was not closed";
   }
   xcb_disconnect(c);
