@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds, and runs every test (headless: Qt's
-# offscreen platform, EGL surfaceless rendering, OpenAL's null device), then
-# each fuzz target for a few seconds (CRV44_FUZZ_SECONDS).
+# offscreen platform, OpenAL's null device; the tests that need a window
+# system start an Xvfb of their own), then each fuzz target for a few
+# seconds (CRV44_FUZZ_SECONDS).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/tools/install.sh"

@@ -207,13 +207,7 @@ std::string RunChild(const std::string& folder, int& status) {
 TEST(DamagedArchive, DISABLED_StartFromFolder) {
   const char* pFolder = std::getenv(kFolderVariable);
   ASSERT_NE(pFolder, nullptr);
-  SetProgramFolder(pFolder);
-  AnswerStartupDialog(true);
-  SceneManager = new TSceneManager;
-  SceneManager->FormCreate();
-  std::fprintf(stderr, "start-up went through\n");
-  std::fflush(stderr);
-  _exit(0);
+  StartUpAndExit(pFolder);
 }
 
 TEST(DamagedArchive, EveryDamageIsNamedInABoxAndEndsWithCodeOne) {

@@ -211,15 +211,7 @@ TEST(EglPath, EveryForcedPathDrawsTheSameFrame) {
 }
 
 // Not run by itself: the program's start-up, on whatever EGL the environment leaves it.
-TEST(EglPath, DISABLED_StartUp) {
-  SetProgramFolder(BuiltProgramDir());
-  AnswerStartupDialog(true);
-  SceneManager = new TSceneManager;
-  SceneManager->FormCreate();
-  std::fprintf(stderr, "start-up went through\n");
-  std::fflush(stderr);
-  _exit(0);
-}
+TEST(EglPath, DISABLED_StartUp) { StartUpAndExit(BuiltProgramDir()); }
 
 TEST(EglPath, NoContextEndsTheStartUpWithTheReasonForEachPathTried) {
   struct TagCase {

@@ -6,6 +6,11 @@
 #include <QCoreApplication>
 #include <QEvent>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
 #include "TestSupport.h"
 #include "instruments/TCockpitC172.h"
 #include "platform/Application.h"
@@ -28,6 +33,18 @@ inline void AnswerStartupDialogWithQuality(int quality) {
       pDlg->ButtonStartClick();
     }
   };
+}
+
+// The body of a child process: the program's start-up on the given folder,
+// which either stops in a box (with its exit code) or says it went through.
+[[noreturn]] inline void StartUpAndExit(const std::string& folder) {
+  SetProgramFolder(folder);
+  AnswerStartupDialog(true);
+  SceneManager = new TSceneManager;
+  SceneManager->FormCreate();
+  std::fprintf(stderr, "start-up went through\n");
+  std::fflush(stderr);
+  _exit(0);
 }
 
 // Starts a simulator for each test and takes it down afterwards, so that no
