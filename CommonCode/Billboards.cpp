@@ -29,35 +29,6 @@ namespace {
 
 const float kHalfPi = 1.5707964f;
 
-// The product of the transformations along the first nLength nodes of path,
-// as if every switch on it showed the child on the path. The get-matrix action
-// stops at a switch that shows another child (or none), so the path is cut
-// after each such switch and the pieces are multiplied together.
-SbMatrix PathMatrix(const SbViewportRegion& viewport, SoPath* pPath, int nLength) {
-  SoFullPath* pFull = static_cast<SoFullPath*>(pPath);
-  SbMatrix matrix = SbMatrix::identity();
-  int nStart = 0;
-  for (int i = 0; i < nLength; ++i) {
-    SoNode* pNode = pFull->getNode(i);
-    bool bCut = i == nLength - 1;
-    if (!bCut && pNode->isOfType(SoSwitch::getClassTypeId())) {
-      const int nWhich = static_cast<SoSwitch*>(pNode)->whichChild.getValue();
-      bCut = nWhich != SO_SWITCH_ALL && nWhich != pFull->getIndex(i + 1);
-    }
-    if (!bCut) continue;
-    SoPath* pPiece = new SoPath(pFull->getNode(nStart));
-    pPiece->ref();
-    for (int j = nStart + 1; j <= i; ++j) pPiece->append(pFull->getIndex(j));
-    SoGetMatrixAction action(viewport);
-    action.apply(pPiece);
-    // Later transformations act first on a point: they multiply from the left.
-    matrix.multLeft(action.getMatrix());
-    pPiece->unref();
-    nStart = i + 1;
-  }
-  return matrix;
-}
-
 // The first path from the batch's root to each transform in it, as child
 // indices, found by one walk of the graph in the search action's order (every
 // child of every group and kit, whatever its switches show).
@@ -111,15 +82,40 @@ SbMatrix SearchMatrix(const SbViewportRegion& viewport, SoNode* pRoot, SoTransfo
   KX_ASSERT(pPath!=NULL);
   pPath->ref();
   const int nLength = static_cast<SoFullPath*>(pPath)->getLength();
-  const SbMatrix matrix = PathMatrix(viewport, pPath, bParent ? nLength - 1 : nLength);
+  const SbMatrix matrix = MatrixAlongPath(viewport, pPath, bParent ? nLength - 1 : nLength);
   pPath->unref();
   return matrix;
 }
 
 }  // namespace
 
+// The product of the transformations along the first nLength nodes of path,
+// as if every switch on it showed the child on the path. The get-matrix action
+// stops at a switch that shows another child (or none), so the path is cut
+// after each such switch and the pieces are multiplied together.
 SbMatrix MatrixAlongPath(const SbViewportRegion& viewport, SoPath* pPath, int nLength) {
-  return PathMatrix(viewport, pPath, nLength);
+  SoFullPath* pFull = static_cast<SoFullPath*>(pPath);
+  SbMatrix matrix = SbMatrix::identity();
+  int nStart = 0;
+  for (int i = 0; i < nLength; ++i) {
+    SoNode* pNode = pFull->getNode(i);
+    bool bCut = i == nLength - 1;
+    if (!bCut && pNode->isOfType(SoSwitch::getClassTypeId())) {
+      const int nWhich = static_cast<SoSwitch*>(pNode)->whichChild.getValue();
+      bCut = nWhich != SO_SWITCH_ALL && nWhich != pFull->getIndex(i + 1);
+    }
+    if (!bCut) continue;
+    SoPath* pPiece = new SoPath(pFull->getNode(nStart));
+    pPiece->ref();
+    for (int j = nStart + 1; j <= i; ++j) pPiece->append(pFull->getIndex(j));
+    SoGetMatrixAction action(viewport);
+    action.apply(pPiece);
+    // Later transformations act first on a point: they multiply from the left.
+    matrix.multLeft(action.getMatrix());
+    pPiece->unref();
+    nStart = i + 1;
+  }
+  return matrix;
 }
 
 void TBillboard::BeginXfCacheBatch(SoNode* root) {

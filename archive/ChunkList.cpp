@@ -459,7 +459,14 @@ SoNode* ReadSceneText(const uint8_t* pText, size_t nLen) {
   if (NestingDepth(pText, nLen, KX_MAX_SCENE_NESTING) > KX_MAX_SCENE_NESTING) return nullptr;
   // The archive is the only data the program reads: a word that could make the
   // reader open a file is refused before the reader sees the text.
-  const TagSceneVocabulary vocabulary = SceneVocabulary();
+  // Made again only when a node type has been registered since (the sky node).
+  static TagSceneVocabulary s_Vocabulary;
+  static int s_nTypes = -1;
+  if (s_nTypes != SoType::getNumTypes()) {
+    s_Vocabulary = SceneVocabulary();
+    s_nTypes = SoType::getNumTypes();
+  }
+  const TagSceneVocabulary& vocabulary = s_Vocabulary;
   if (!WordsAllowed(pText, nLen, vocabulary)) return nullptr;
   // Image textures named by URL are never fetched: the archive holds every picture.
   SoVRMLImageTexture::setDelayFetchURL(TRUE);

@@ -228,28 +228,34 @@ bool TLightBatch::IsShown(int i, double t) const {
 
 SbBox3f TLightBatch::GetLodBox(int i) const { return LodBox(m_Lamps[i]); }
 
-SbBox3f TLightBatch::LodBox(const TagLamp& lamp) {
-  // The sprite's and the outline's quads each under the turn of their own
-  // transform and the one that stands them up, joined as the bounding-box
-  // action joins them.
+void TLightBatch::QuadMatrices(const TagLamp& lamp, SbMatrix& sprite, SbMatrix& outline) {
   SbMatrix stand;
   stand.setRotate(SbRotation(SbVec3f(1.0f, 0.0f, 0.0f), kHalfPi));
+  sprite = stand * Placement(lamp.Position, lamp.Sprite);
+  outline = stand * Placement(lamp.Position, lamp.Outline);
+}
+
+SbBox3f TLightBatch::LodBox(const TagLamp& lamp) {
+  // The sprite's and the outline's quads joined as the bounding-box action
+  // joins them.
+  SbMatrix spriteMatrix, outlineMatrix;
+  QuadMatrices(lamp, spriteMatrix, outlineMatrix);
   const float hw = lamp.Size[0] * 0.5f, hh = lamp.Size[1] * 0.5f;
   SbXfBox3f box(SbVec3f(-hw, -hh, 0.0f), SbVec3f(hw, hh, 0.0f));
-  box.transform(stand * Placement(lamp.Position, lamp.Sprite));
+  box.transform(spriteMatrix);
   const float ow = hw * kOutlineScale, oh = hh * kOutlineScale;
   SbXfBox3f outline(SbVec3f(-ow, -oh, 0.0f), SbVec3f(ow, oh, 0.0f));
-  outline.transform(stand * Placement(lamp.Position, lamp.Outline));
+  outline.transform(outlineMatrix);
   box.extendBy(outline);
   return box.project();
 }
 
 void TLightBatch::Refresh(TagLamp& lamp) {
-  SbMatrix stand;
-  stand.setRotate(SbRotation(SbVec3f(1.0f, 0.0f, 0.0f), kHalfPi));
+  SbMatrix sprite, outline;
+  QuadMatrices(lamp, sprite, outline);
+  sprite.multRight(lamp.Frame);
+  outline.multRight(lamp.Frame);
   const float hw = lamp.Size[0] * 0.5f, hh = lamp.Size[1] * 0.5f;
-  const SbMatrix sprite = stand * Placement(lamp.Position, lamp.Sprite) * lamp.Frame;
-  const SbMatrix outline = stand * Placement(lamp.Position, lamp.Outline) * lamp.Frame;
   const SbVec2f corners[4] = {SbVec2f(-hw, -hh), SbVec2f(hw, -hh), SbVec2f(hw, hh), SbVec2f(-hw, hh)};
   for (int k = 0; k < 4; ++k) {
     sprite.multVecMatrix(SbVec3f(corners[k][0], corners[k][1], 0.0f), lamp.SpriteCorners[k]);

@@ -110,6 +110,8 @@ class TLightBatch : public SoShape {
     std::vector<int> Lamps;
   };
 
+  // The sprite's and the outline's quads stood up, each under its own turn, in the light's frame.
+  static void QuadMatrices(const TagLamp& lamp, SbMatrix& sprite, SbMatrix& outline);
   static SbBox3f LodBox(const TagLamp& lamp);
   void Changed();
   void Refresh(TagLamp& lamp);
