@@ -167,6 +167,15 @@ namespace {
 
 SoNode* Read(const std::string& text) { return ReadSceneText(reinterpret_cast<const uint8_t*>(text.data()), text.size()); }
 
+// Whether the text reads; what it gave is released.
+bool Reads(const std::string& text) {
+  SoNode* pNode = Read(text);
+  if (!pNode) return false;
+  pNode->ref();
+  pNode->unref();
+  return true;
+}
+
 // Text that holds the same group n times over, each level holding the level
 // below twice: 2^n paths through n + 1 nodes; then tail.
 std::string Doubling(int n, const std::string& leaf, const std::string& tail = "") {
@@ -222,12 +231,7 @@ TEST_F(BuildSceneTest, SceneTextNamingAFileIsRefusedAndTheFileIsNeverOpened) {
     const int fd = inotify_init1(IN_NONBLOCK);
     ASSERT_GE(fd, 0);
     ASSERT_GE(inotify_add_watch(fd, marker.c_str(), IN_OPEN), 0);
-    SoNode* pNode = Read(c.text);
-    EXPECT_EQ(pNode, nullptr);
-    if (pNode) {
-      pNode->ref();
-      pNode->unref();
-    }
+    EXPECT_FALSE(Reads(c.text));
     char events[4096];
     EXPECT_LT(read(fd, events, sizeof events), 0) << "the file was opened";
     close(fd);
@@ -284,12 +288,7 @@ TEST_F(BuildSceneTest, GraphsThatLoopOrDrawBeyondTheModelBoundAreRefused) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.pWhat);
-    SoNode* pNode = Read(c.text);
-    EXPECT_EQ(pNode != nullptr, c.bRead);
-    if (pNode) {
-      pNode->ref();
-      pNode->unref();
-    }
+    EXPECT_EQ(Reads(c.text), c.bRead);
   }
 }
 
@@ -329,11 +328,6 @@ TEST_F(BuildSceneTest, ShapesNamingVerticesBeyondTheirCoordinatesAreRefused) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.pWhat);
-    SoNode* pNode = Read(c.text);
-    EXPECT_EQ(pNode != nullptr, c.bRead);
-    if (pNode) {
-      pNode->ref();
-      pNode->unref();
-    }
+    EXPECT_EQ(Reads(c.text), c.bRead);
   }
 }

@@ -5,23 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "TestSupport.h"
 #include "platform/Application.h"
 #include "platform/System.h"
-
-#include <string>
-
-namespace {
-// A box no one can answer would hang the run: print it and go on instead.
-class TTestDefaultSink : public TSystemSink {
- public:
-  int ShowMessageBox(const std::string& text, const std::string& caption, unsigned) override {
-    std::fprintf(stderr, "[message box] %s: %s\n", caption.c_str(), text.c_str());
-    return 1;
-  }
-  void Beep(int) override {}
-};
-TTestDefaultSink s_Sink;
-}  // namespace
 
 int main(int argc, char** argv) {
   // The headless platform, its 1024 x 768 screen and the silent sound device,
@@ -34,7 +20,7 @@ int main(int argc, char** argv) {
   setenv("JSBSIM_DEBUG", "0", 0);
   setenv("CRV44_TEST_DATA", CRV44_TEST_DATA_DIR, 0);
   setenv("CRV44_SOURCE_DIR", CRV44_TEST_SOURCE_DIR, 0);
-  SetSystemSink(&s_Sink);
+  SetSystemSink(&PrintingSystemSink());
   ::testing::InitGoogleTest(&argc, argv);
   // Death tests fork; "threadsafe" re-runs the binary, which suits a GUI process.
   GTEST_FLAG_SET(death_test_style, "threadsafe");

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -28,3 +29,16 @@ static std::string EnvOr(const char* name, const char* fallback) {
 std::string SourceDir() { return EnvOr("CRV44_SOURCE_DIR", "."); }
 std::string BuiltDataDir() { return EnvOr("CRV44_TEST_DATA", "data"); }
 std::string BuiltProgramDir() { return std::filesystem::path(BuiltDataDir()).parent_path().string() + "/"; }
+
+TSystemSink& PrintingSystemSink() {
+  class TPrintingSink : public TSystemSink {
+   public:
+    int ShowMessageBox(const std::string& text, const std::string& caption, unsigned) override {
+      std::fprintf(stderr, "[message box] %s: %s\n", caption.c_str(), text.c_str());
+      return 1;
+    }
+    void Beep(int) override {}
+  };
+  static TPrintingSink s_Sink;
+  return s_Sink;
+}

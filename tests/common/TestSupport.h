@@ -50,3 +50,7 @@ std::string SourceDir();
 std::string BuiltDataDir();
 // The folder the built program stands in (the one holding data/).
 std::string BuiltProgramDir();
+
+// The system sink of a test program: a box no one can answer would hang the
+// run, so it is printed and the run goes on.
+TSystemSink& PrintingSystemSink();

@@ -11,21 +11,12 @@
 #include <cstdlib>
 #include <string>
 
+#include "TestSupport.h"
 #include "XServer.h"
 #include "platform/Application.h"
 #include "platform/System.h"
 
 namespace {
-// A box no one can answer would hang the run: print it and go on instead.
-class TTestDefaultSink : public TSystemSink {
- public:
-  int ShowMessageBox(const std::string& text, const std::string& caption, unsigned) override {
-    std::fprintf(stderr, "[message box] %s: %s\n", caption.c_str(), text.c_str());
-    return 1;
-  }
-  void Beep(int) override {}
-};
-TTestDefaultSink s_Sink;
 std::string s_Display;
 
 // Starts Xvfb on a free display; the display's name, or "" when it did not come up.
@@ -74,7 +65,7 @@ int main(int argc, char** argv) {
   setenv("JSBSIM_DEBUG", "0", 0);
   setenv("CRV44_TEST_DATA", CRV44_TEST_DATA_DIR, 0);
   setenv("CRV44_SOURCE_DIR", CRV44_TEST_SOURCE_DIR, 0);
-  SetSystemSink(&s_Sink);
+  SetSystemSink(&PrintingSystemSink());
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   TApplication::Initialize(argc, argv);
   const int result = RUN_ALL_TESTS();
