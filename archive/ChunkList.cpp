@@ -369,7 +369,11 @@ bool GraphAllowed(SoNode* pRoot, const TagSceneVocabulary& v) {
         nChildren = CapAdd(nChildren, m.nSize);
         nDepth = std::max(nDepth, m.nDepth);
       }
-    const TagMeasure m = {CapAdd(OwnSize(pNode, nLargest), CapMul(Copies(pNode), nChildren)), nDepth + 1};
+    // An array or multiple copy takes a step for each copy, children or none.
+    const uint64_t nCopies = Copies(pNode);
+    const bool bCopies = pNode->isOfType(SoArray::getClassTypeId()) || pNode->isOfType(SoMultipleCopy::getClassTypeId());
+    const uint64_t nDrawn = CapAdd(CapMul(nCopies, nChildren), bCopies ? nCopies : 0);
+    const TagMeasure m = {CapAdd(OwnSize(pNode, nLargest), nDrawn), nDepth + 1};
     if (m.nSize > uint64_t(KX_MAX_MODEL_SIZE) || m.nDepth > KX_MAX_SCENE_NESTING) return false;
     measure[pNode] = m;
   }

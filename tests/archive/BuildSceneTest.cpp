@@ -257,6 +257,10 @@ TEST_F(BuildSceneTest, GraphsThatLoopOrDrawBeyondTheModelBoundAreRefused) {
        "Separator { Array { numElements1 10 numElements2 10 numElements3 10 Cube {} } }", true},
       {"an array of 3 x 10^10 cubes",
        "Separator { Array { numElements1 30000 numElements2 32000 numElements3 32000 Cube {} } }", false},
+      {"an empty array of 3 x 10^9 places, each still stepped through",
+       "Separator { Array { numElements1 1000 numElements2 1000 numElements3 3000 } }", false},
+      {"an empty array of 10 x 10 x 10 places", "Separator { Array { numElements1 10 numElements2 10 numElements3 10 } }",
+       true},
       {"arrays whose counts overflow when multiplied",
        "Array { numElements1 32767 numElements2 32767 numElements3 32767 "
        "Array { numElements1 32767 numElements2 32767 numElements3 32767 Cube {} } }",
