@@ -1,26 +1,35 @@
 #!/usr/bin/env bash
-# The real loop's figures: runs the program itself for a number of seconds per
+# The real loop's figures: runs the benchmarks' build of the program
+# (bench_loop, the program with its ticks timed) for a number of seconds per
 # render quality, view, day or night (night: the approach end with every light
-# group on, as Ctrl+6 gives) and core set, under Xvfb, and prints ticks and frames per second as the window got
-# them, the mean frame tick, a plain tick against a bare flight-model step
-# measured in the same run, and the time from Start to the first frame.
+# group on, as Ctrl+6 gives) and core set, under Xvfb, and prints ticks and
+# frames per second as the window got them, the rendering tick's mean and 90th
+# percentile, the mean tick that shows a frame without rendering the next, a
+# plain tick against a bare flight-model step measured in the same run, and
+# the time from Start to the first frame.
 #
 #   bench/loop_bench.sh <build-dir> [seconds per run, default 20]
 #
 # The all-core runs go one after another; the runs pinned to two cores
 # (taskset, LP_NUM_THREADS=2) go four at a time on cores 0-1, 2-3, 4-5 and 6-7,
-# each with its own X server pinned to its cores. LOOP_BENCH_SERIAL=1 runs the
-# pinned ones one at a time on cores 0-1 instead (slower). High also runs on
-# four cores (0-3, LP_NUM_THREADS=4), one run at a time. LOOP_BENCH_ONLY can
-# narrow the set: a pattern matched against "quality/view/time/cores", e.g.
-# LOOP_BENCH_ONLY='Medium/.*/2'.
+# each with its own X server pinned to its cores. High also runs on four cores
+# (LP_NUM_THREADS=4), one run at a time. Settings:
+#   LOOP_BENCH_ONLY   a pattern matched against "quality/view/time/cores",
+#                     e.g. 'Medium/.*/2', to narrow the set
+#   LOOP_BENCH_PAIRS  the two-core sets, default "0,1 2,3 4,5 6,7"
+#                     (LOOP_BENCH_SERIAL=1 is "0,1")
+#   LOOP_BENCH_FOUR   the four-core set, default 0-3
+#   LOOP_BENCH_ALL=0  no runs on all cores
+#   LOOP_BENCH_RUNS   runs of each row, default 1 (each its own line)
 set -u
 build=${1:?usage: loop_bench.sh <build-dir> [seconds]}
 seconds=${2:-20}
-exe=$build/crv44
-[ -x "$exe" ] || { echo "no program at $exe" >&2; exit 1; }
+exe=$build/bench_loop
+[ -x "$exe" ] || { echo "no benchmark program at $exe" >&2; exit 1; }
 command -v Xvfb > /dev/null || { echo "Xvfb is needed (apt-get install xvfb)" >&2; exit 1; }
 warmup=${LOOP_BENCH_WARMUP:-3}
+runs=${LOOP_BENCH_RUNS:-1}
+four=${LOOP_BENCH_FOUR:-0-3}
 ncpu=$(nproc)
 work=$(mktemp -d /tmp/loop_bench.XXXXXX)
 servers=()
@@ -82,18 +91,22 @@ t_begin=$(date +%s)
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 
 # All cores, one run at a time.
-start_x all
-dall=$xdisp
-i=0
-for c in "${configs[@]}"; do
-  set -- $c
-  i=$((i + 1))
-  wanted "$1" "$2" "$3" all || continue
-  run "$dall" all "$1" "$2" "$3" "$work/all.$i"
-done
+if [ "${LOOP_BENCH_ALL:-1}" != 0 ]; then
+  start_x all
+  dall=$xdisp
+  i=0
+  for c in "${configs[@]}"; do
+    set -- $c
+    i=$((i + 1))
+    wanted "$1" "$2" "$3" all || continue
+    for r in $(seq "$runs"); do run "$dall" all "$1" "$2" "$3" "$work/all.$i.$r"; done
+  done
+fi
 
-# Two cores: four runs at a time on disjoint pairs, each with its own X server.
-if [ "${LOOP_BENCH_SERIAL:-0}" = 1 ] || [ "$ncpu" -lt 8 ]; then pairs=("0,1"); else pairs=("0,1" "2,3" "4,5" "6,7"); fi
+# Two cores: runs on disjoint pairs at the same time, each with its own X server.
+if [ -n "${LOOP_BENCH_PAIRS:-}" ]; then read -r -a pairs <<< "$LOOP_BENCH_PAIRS"
+elif [ "${LOOP_BENCH_SERIAL:-0}" = 1 ] || [ "$ncpu" -lt 8 ]; then pairs=("0,1")
+else pairs=("0,1" "2,3" "4,5" "6,7"); fi
 declare -A disp
 for p in "${pairs[@]}"; do
   start_x "$p"
@@ -106,21 +119,23 @@ for c in "${configs[@]}"; do
   set -- $c
   i=$((i + 1))
   wanted "$1" "$2" "$3" 2 || continue
-  p=${pairs[$slot]}
-  run "${disp[$p]}" "$p" "$1" "$2" "$3" "$work/two.$i" &
-  pids+=($!)
-  slot=$((slot + 1))
-  if [ "$slot" -ge "${#pairs[@]}" ]; then
-    wait "${pids[@]}"
-    pids=()
-    slot=0
-  fi
+  for r in $(seq "$runs"); do
+    p=${pairs[$slot]}
+    run "${disp[$p]}" "$p" "$1" "$2" "$3" "$work/two.$i.$r" &
+    pids+=($!)
+    slot=$((slot + 1))
+    if [ "$slot" -ge "${#pairs[@]}" ]; then
+      wait "${pids[@]}"
+      pids=()
+      slot=0
+    fi
+  done
 done
 [ ${#pids[@]} -eq 0 ] || wait "${pids[@]}"
 
 # Four cores, High only, one run at a time.
 if [ "$ncpu" -ge 4 ]; then
-  start_x 0-3
+  start_x "$four"
   dfour=$xdisp
   i=0
   for c in "${configs[@]}"; do
@@ -128,39 +143,48 @@ if [ "$ncpu" -ge 4 ]; then
     i=$((i + 1))
     [ "$1" = 3 ] || continue
     wanted "$1" "$2" "$3" 4 || continue
-    run "$dfour" 0-3 "$1" "$2" "$3" "$work/four.$i"
+    for r in $(seq "$runs"); do run "$dfour" "$four" "$1" "$2" "$3" "$work/four.$i.$r"; done
   done
 fi
 t_end=$(date +%s)
 
 val() { sed -n "s/^$2=//p" "$1" 2> /dev/null; }
-printf '%-8s %-8s %-11s %-5s %8s %8s %9s %9s %8s %6s %8s\n' quality view time cores ticks/s frames/s frame-ms plain-us step-us ratio start-ms
+ms() { awk -v u="$1" 'BEGIN { printf "%.2f", u / 1000 }'; }
+printf '%-8s %-8s %-11s %-5s %8s %8s %9s %8s %10s %9s %8s %6s %8s\n' quality view time cores ticks/s frames/s \
+  render-ms p90-ms present-ms plain-us step-us ratio start-ms
 for set in all two four; do
   i=0
   for c in "${configs[@]}"; do
     set -- $c
     i=$((i + 1))
-    f=$work/$set.$i
     case $set in all) cores=$ncpu ;; two) cores=2 ;; four) cores=4 ;; esac
-    [ -e "$f.log" ] || continue
     tname=$([ "$3" = 1 ] && echo "night+all" || echo day)
-    if [ ! -s "$f" ]; then
-      printf '%-8s %-8s %-11s %-5s  failed: %s\n' "$(qname "$1")" "$2" "$tname" "$cores" \
-        "$(tail -1 "$f.log" 2> /dev/null)"
-      continue
-    fi
-    frame_ms=$(awk -v u="$(val "$f" frame_tick_mean_us)" 'BEGIN { printf "%.2f", u / 1000 }')
-    plain=$(val "$f" plain_tick_median_us)
-    ratio=$(val "$f" plain_tick_ratio)
-    if [ "$(val "$f" plain_ticks)" = 0 ]; then plain=-; ratio=-; fi
-    printf '%-8s %-8s %-11s %-5s %8s %8s %9s %9s %8s %6s %8s\n' "$(qname "$1")" "$2" "$tname" "$cores" \
-      "$(val "$f" ticks_per_s)" "$(val "$f" frames_per_s)" "$frame_ms" "$plain" \
-      "$(val "$f" fm_step_median_us)" "$ratio" "$(val "$f" start_to_first_frame_ms)"
+    for r in $(seq "$runs"); do
+      f=$work/$set.$i.$r
+      [ -e "$f.log" ] || continue
+      if [ ! -s "$f" ]; then
+        printf '%-8s %-8s %-11s %-5s  failed: %s\n' "$(qname "$1")" "$2" "$tname" "$cores" \
+          "$(tail -1 "$f.log" 2> /dev/null)"
+        continue
+      fi
+      plain=$(val "$f" plain_tick_median_us)
+      ratio=$(val "$f" plain_tick_ratio)
+      if [ "$(val "$f" plain_ticks)" = 0 ]; then plain=-; ratio=-; fi
+      present=$(ms "$(val "$f" present_tick_mean_us)")
+      [ "$(val "$f" present_ticks)" = 0 ] && present=-
+      printf '%-8s %-8s %-11s %-5s %8s %8s %9s %8s %10s %9s %8s %6s %8s\n' "$(qname "$1")" "$2" "$tname" "$cores" \
+        "$(val "$f" ticks_per_s)" "$(val "$f" frames_per_s)" "$(ms "$(val "$f" render_tick_mean_us)")" \
+        "$(ms "$(val "$f" render_tick_p90_us)")" "$present" "$plain" "$(val "$f" fm_step_median_us)" "$ratio" \
+        "$(val "$f" start_to_first_frame_ms)"
+    done
   done
 done
 echo
-echo "build: $build; ${seconds} s per run after ${warmup} s from Start; 2-core runs ${#pairs[@]} at a time (cores ${pairs[*]})"
+echo "build: $build; ${seconds} s per run after ${warmup} s from Start; 2-core runs ${#pairs[@]} at a time (cores ${pairs[*]});"
+echo "  4-core runs on cores $four"
 echo "load average before: $load_before; after: $(cut -d' ' -f1-3 /proc/loadavg); wall $((t_end - t_begin)) s"
-echo "frame-ms: mean tick that rendered or presented a frame; plain-us: median tick without frame work"
-echo "  (none at High once the frame is shown a tick after it is started);"
-echo "step-us: median bare flight-model step in the same process; ratio = plain-us / step-us"
+echo "render-ms, p90-ms: mean and 90th percentile of the ticks that started a frame;"
+echo "present-ms: mean tick that showed a frame without starting the next (none where every"
+echo "  frame is shown by the tick that starts the next); plain-us: median tick without frame work;"
+echo "step-us: median bare flight-model step in the same process; ratio = plain-us / step-us;"
+echo "start-ms: Start to the first frame painted, seen at the next tick (up to one tick late)"

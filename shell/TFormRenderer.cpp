@@ -9,7 +9,6 @@
 #include "platform/FrameText.h"
 #include "platform/OffscreenView.h"
 #include "platform/System.h"
-#include "shell/BenchStats.h"
 
 void ConvertRows(const unsigned char* pBuffer, int width, int height, int firstRow, int rows, TBitmap* pFrame) {
   const size_t rowBytes = size_t(width) * 4;
@@ -118,11 +117,15 @@ bool TFormRenderer::Present(TBitmap* pFrame) {
   }
   // The window paints the frame itself, stretched or 1:1.
   Invalidate();
-  BenchFramePresented();
+  ++m_nPresented;
+  m_bNewFrame = true;
   return true;
 }
 
-void TFormRenderer::FormPaint() { BenchFramePainted(); }
+void TFormRenderer::FormPaint() {
+  m_nPainted += m_bNewFrame;
+  m_bNewFrame = false;
+}
 
 bool TFormRenderer::StartFrame() {
   KX_ASSERT(m_pRenderer);

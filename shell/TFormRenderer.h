@@ -52,6 +52,9 @@ class TFormRenderer : public TForm {
   // The frame bitmap, with a queued read-back fetched into it first.
   TBitmap* GetFrame();
   void FormPaint() override;
+  // Frames handed to the window, and those of them it painted.
+  unsigned long FramesPresented() const { return m_nPresented; }
+  unsigned long FramesPainted() const { return m_nPainted; }
 
  protected:
   // Copies the read-back (rows bottom first) into the frame bitmap.
@@ -68,6 +71,9 @@ class TFormRenderer : public TForm {
   SoPerspectiveCamera* m_pCamera = nullptr;
   SoSeparator* m_pBaseRoot = nullptr;
   SoSeparator* m_pRoot = nullptr;
+  unsigned long m_nPresented = 0;
+  unsigned long m_nPainted = 0;
+  bool m_bNewFrame = false;  // presented, not painted yet
 };
 
 // Copies one band of rows of the read-back into the frame bitmap.

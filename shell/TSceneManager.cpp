@@ -20,7 +20,6 @@
 #include "platform/Keys.h"
 #include "platform/ScreenChange.h"
 #include "platform/System.h"
-#include "shell/BenchStats.h"
 #include "shell/TDlgAbout.h"
 #include "shell/TDlgStartup.h"
 #include "shell/TDlgVpoint.h"
@@ -104,13 +103,6 @@ bool TSceneManager::ValidateSystem() {
 }
 
 void TSceneManager::RunStartupDialog() {
-  if (BenchFromEnvironment()) {
-    m_nQuality = BenchQuality();
-    BenchStartPressed();
-    Initialize();
-    BenchStarted(this);
-    return;
-  }
   TDlgStartup* pStartup = new TDlgStartup(nullptr);
   KX_ASSERT(pStartup);
   if (pStartup->ShowModal() == mrOk) {
@@ -405,9 +397,7 @@ void TSceneManager::TimerTimer() {
   if (m_bRunning && m_pRenderer && m_pAirplane && m_pSimEngine) {
     SetFocus();
     g_dDeltaTime = ElapsedSeconds(m_nTickPrev, m_nTickNow);
-    BenchTickBegin();
     Tick(g_dDeltaTime);
-    BenchTickEnd(this);
   } else if (m_pRenderer) {
     m_pRenderer->FinishFrame();
   }

@@ -1,11 +1,14 @@
 #include "shell/TopLevel.h"
 
+#include <cstdio>
 #include <exception>
 #include <new>
 #include <string>
 
 #include "archive/DataBanker.h"
 #include "platform/Application.h"
+#include "platform/EndRequests.h"
+#include "shell/TSceneManager.h"
 
 namespace {
 std::string ErrorText(const std::string& what) {
@@ -31,4 +34,26 @@ int RunGuarded(const std::function<int()>& program) {
   }
   TApplication::ShowException(ErrorText(what));
   return 1;
+}
+
+int RunProgram(int argc, char** argv, const std::function<void(TSceneManager*)>& beforeCreate) {
+  // Without a window system that answers Qt would abort or hang: say why instead.
+  if (!TApplication::WindowSystemReachable()) {
+    std::fprintf(stderr,
+                 "CRV44: no display found. Start it from a desktop session, or under xvfb-run.\n");
+    return 1;
+  }
+  TApplication::Initialize(argc, argv);
+  TApplication::SetTitle("CRV44 Flight Simulator");
+  return RunGuarded([&beforeCreate] {
+    SceneManager = new TSceneManager(nullptr);
+    // Asked to end from outside, the program closes as its window's close does.
+    CloseOnTerminationSignals(SceneManager);
+    CloseFormsWhoseWindowsAreDestroyed();
+    if (beforeCreate) beforeCreate(SceneManager);
+    SceneManager->FormCreate();
+    if (SceneManager->Renderer()) SceneManager->Show();
+    // The code the quit message carries: 1 when the screen check stopped the program.
+    return TApplication::Run();
+  });
 }

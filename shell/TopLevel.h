@@ -1,8 +1,16 @@
 #pragma once
-// The program's outermost guard.
+// The program's outermost guard, and the program itself.
 #include <functional>
+
+class TSceneManager;
 
 // Runs the program and returns its exit code. An exception that reaches here
 // is shown in a box that names the archive list and item being read or built
 // when it was raised, if one was, and the program ends with code 1.
 int RunGuarded(const std::function<int()>& program);
+
+// The whole program: the window-system check, the application, the main form
+// and the message loop; returns the exit code. beforeCreate, when given, sees
+// the main form before it creates its windows (the loop benchmark measures
+// through it).
+int RunProgram(int argc, char** argv, const std::function<void(TSceneManager*)>& beforeCreate = nullptr);

@@ -25,9 +25,9 @@ extern char** environ;
 namespace {
 using namespace std::chrono_literals;
 
-// The program started as a user starts it, at its start-up dialog or (as the
-// benchmarks start it) past it, flying; its sound goes to a WAV file that
-// OpenAL completes only when the device closes.
+// The program started as a user starts it, at its start-up dialog, or past it,
+// flying (the benchmarks' build, the same program with Start pressed for it);
+// its sound goes to a WAV file that OpenAL completes only when the device closes.
 pid_t StartProgram(const TTempDir& dir, bool bPastDialog) {
   const std::string conf = dir.Path() + "/alsoft.conf";
   std::ofstream(conf) << "[general]\ndrivers=wave\n[wave]\nfile=" << dir.Path() << "/out.wav\n";
@@ -36,8 +36,7 @@ pid_t StartProgram(const TTempDir& dir, bool bPastDialog) {
   std::vector<std::string> env = {"ALSOFT_DRIVERS=wave", "ALSOFT_CONF=" + conf, "QT_QPA_PLATFORM=xcb",
                                   "ASAN_OPTIONS=detect_leaks=0"};
   if (bPastDialog)
-    for (const char* s : {"CRV44_BENCH_QUALITY=1", "CRV44_BENCH_SECONDS=600"}) env.push_back(s);
-  env.push_back("CRV44_BENCH_STATS=" + (bPastDialog ? dir.Path() + "/stats.txt" : std::string()));
+    env.insert(env.end(), {"CRV44_BENCH_QUALITY=1", "CRV44_BENCH_SECONDS=600", "CRV44_BENCH_STATS=" + dir.Path() + "/stats.txt"});
   const size_t nOwn = env.size();
   for (char** e = environ; *e; ++e) {
     const std::string s = *e;
@@ -48,7 +47,8 @@ pid_t StartProgram(const TTempDir& dir, bool bPastDialog) {
   std::vector<char*> envp;
   for (std::string& s : env) envp.push_back(s.data());
   envp.push_back(nullptr);
-  const std::string program = BuiltProgramDir() + "crv44";
+  // Past the dialog: the benchmarks' build of the program, which presses Start itself.
+  const std::string program = BuiltProgramDir() + (bPastDialog ? "bench_loop" : "crv44");
   const pid_t pid = fork();
   if (pid == 0) {
     prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlives the test

@@ -1,0 +1,189 @@
+// The program itself, measured in its own loop for bench/loop_bench.sh. It
+// starts as the shipped program does, presses Start in the start-up dialog
+// with the quality CRV44_BENCH_QUALITY (0..3, default 0), sets the view
+// (CRV44_BENCH_VIEW=cockpit|outside) and, with CRV44_BENCH_NIGHT=1, the
+// approach end by night with every light group on (Ctrl+6) from that view.
+// It times every tick of the program's timer and counts the frames that reach
+// the window for CRV44_BENCH_SECONDS (default 20) after CRV44_BENCH_WARMUP
+// seconds (default 3), then writes the figures to the file CRV44_BENCH_STATS
+// names and quits. The shipped program has none of this.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "aircraft/JSBSimModel.h"
+#include "platform/Forms.h"
+#include "shell/TDlgStartup.h"
+#include "shell/TFormRenderer.h"
+#include "shell/TSceneManager.h"
+#include "shell/TopLevel.h"
+
+namespace {
+
+using BenchClock = std::chrono::steady_clock;
+
+// The situation Ctrl+6 sets: before the first end by night, every light group on.
+const int kApproachByNight = 4;
+
+struct TagLoopStats {
+  std::string File;
+  int Quality = 0;
+  bool Outside = false;
+  bool Night = false;
+  double Seconds = 20.0;
+  double Warmup = 3.0;
+
+  BenchClock::time_point Start;
+  bool Started = false;  // the view asked for is set
+  double FirstFrameMs = -1.0;
+
+  // Measurement window: opens at the first tick after the warm-up.
+  bool Open = false;
+  BenchClock::time_point WindowStart;
+  long Ticks = 0, TicksAtOpen = 0;
+  unsigned long PaintedAtOpen = 0;
+  // Ticks that started a frame, that showed one without starting the next,
+  // and that did neither.
+  std::vector<double> RenderUs, PresentUs, PlainUs;
+};
+
+TagLoopStats g_Stats;
+
+double EnvNumber(const char* name, double def) {
+  const char* v = std::getenv(name);
+  return v && *v ? std::atof(v) : def;
+}
+
+double Ms(BenchClock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0.0;
+  std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
+  return v[v.size() / 2];
+}
+
+// The value nine in ten ticks stay at or under.
+double Percentile90(std::vector<double> v) {
+  if (v.empty()) return 0.0;
+  const size_t k = size_t(std::ceil(0.9 * double(v.size()))) - 1;
+  std::nth_element(v.begin(), v.begin() + long(k), v.end());
+  return v[k];
+}
+
+double Mean(const std::vector<double>& v) {
+  double s = 0.0;
+  for (double x : v) s += x;
+  return v.empty() ? 0.0 : s / double(v.size());
+}
+
+void Finish(TSceneManager* pSM, double seconds) {
+  TagLoopStats& b = g_Stats;
+  // The bare flight-model step, in the same process and state.
+  std::vector<double> stepUs;
+  for (int i = 0; i < 240; ++i) {
+    const auto t0 = BenchClock::now();
+    pSM->m_pSimEngine->Run();
+    stepUs.push_back(Ms(BenchClock::now() - t0) * 1000.0);
+  }
+  const double step = Median(stepUs);
+  const double plain = Median(b.PlainUs);
+  const long ticks = b.Ticks - b.TicksAtOpen;
+  const unsigned long frames = pSM->Renderer()->FramesPainted() - b.PaintedAtOpen;
+  if (FILE* f = std::fopen(b.File.c_str(), "w")) {
+    std::fprintf(f, "quality=%d\nview=%s\nnight=%d\n", b.Quality, b.Outside ? "outside" : "cockpit", b.Night ? 1 : 0);
+    std::fprintf(f, "seconds=%.3f\nticks=%ld\nframes=%lu\n", seconds, ticks, frames);
+    std::fprintf(f, "ticks_per_s=%.2f\nframes_per_s=%.2f\n", double(ticks) / seconds, double(frames) / seconds);
+    std::fprintf(f, "start_to_first_frame_ms=%.0f\n", b.FirstFrameMs);
+    std::fprintf(f, "render_ticks=%zu\nrender_tick_mean_us=%.1f\nrender_tick_p90_us=%.1f\n", b.RenderUs.size(),
+                 Mean(b.RenderUs), Percentile90(b.RenderUs));
+    std::fprintf(f, "present_ticks=%zu\npresent_tick_mean_us=%.1f\n", b.PresentUs.size(), Mean(b.PresentUs));
+    std::fprintf(f, "plain_ticks=%zu\nplain_tick_median_us=%.1f\nplain_tick_mean_us=%.1f\n", b.PlainUs.size(), plain,
+                 Mean(b.PlainUs));
+    std::fprintf(f, "fm_step_median_us=%.1f\nplain_tick_ratio=%.2f\n", step, step > 0 ? plain / step : 0.0);
+    std::fclose(f);
+  }
+  pSM->ShutDown();
+}
+
+// Sets the view asked for, once start-up is done.
+void SetAskedView(TSceneManager* pSM) {
+  if (g_Stats.Night) {
+    // The worst view a pilot meets: the approach end by night with every light
+    // group on, as Ctrl+6 gives it, seen from the asked view.
+    pSM->SetSituation(kApproachByNight);
+    pSM->SetInside(!g_Stats.Outside);
+  } else if (g_Stats.Outside) {
+    pSM->ToggleInside();
+  }
+}
+
+// One tick of the program's timer, timed; `tick` is the program's own handler.
+void MeasuredTick(TSceneManager* pSM, const std::function<void()>& tick) {
+  TagLoopStats& b = g_Stats;
+  if (pSM->IsShutDown()) return tick();
+  if (!b.Started) {
+    b.Started = true;
+    SetAskedView(pSM);
+  }
+  TFormRenderer* pView = pSM->Renderer();
+  // Paints happen between ticks: the first one is seen here, at most a tick late.
+  if (b.FirstFrameMs < 0 && pView->FramesPainted() > 0) b.FirstFrameMs = Ms(BenchClock::now() - b.Start);
+  const unsigned long presented = pView->FramesPresented();
+  const auto t0 = BenchClock::now();
+  tick();
+  const auto now = BenchClock::now();
+  if (pSM->IsShutDown()) return;
+  ++b.Ticks;
+  if (!b.Open) {
+    if (b.FirstFrameMs >= 0 && Ms(now - b.Start) >= b.Warmup * 1000.0) {
+      b.Open = true;
+      b.WindowStart = now;
+      b.TicksAtOpen = b.Ticks;
+      b.PaintedAtOpen = pView->FramesPainted();
+    }
+    return;
+  }
+  const double us = Ms(now - t0) * 1000.0;
+  if (pSM->FrameCounter() == 1) b.RenderUs.push_back(us);
+  else if (pView->FramesPresented() != presented) b.PresentUs.push_back(us);
+  else b.PlainUs.push_back(us);
+  const double elapsed = Ms(now - b.WindowStart) / 1000.0;
+  if (elapsed >= b.Seconds) Finish(pSM, elapsed);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  TagLoopStats& b = g_Stats;
+  const char* file = std::getenv("CRV44_BENCH_STATS");
+  if (!file || !*file) {
+    std::fprintf(stderr, "bench_loop: CRV44_BENCH_STATS must name the file for the figures\n");
+    return 2;
+  }
+  b.File = file;
+  b.Quality = std::clamp(int(EnvNumber("CRV44_BENCH_QUALITY", 0)), 0, 3);
+  const char* view = std::getenv("CRV44_BENCH_VIEW");
+  b.Outside = view && std::strcmp(view, "outside") == 0;
+  b.Night = EnvNumber("CRV44_BENCH_NIGHT", 0) != 0;
+  b.Seconds = EnvNumber("CRV44_BENCH_SECONDS", 20);
+  b.Warmup = EnvNumber("CRV44_BENCH_WARMUP", 3);
+  b.RenderUs.reserve(8192);
+  b.PresentUs.reserve(8192);
+  b.PlainUs.reserve(8192);
+  return RunProgram(argc, argv, [](TSceneManager* pSM) {
+    TForm::s_OnModal = [](TForm* pForm) {
+      if (auto* pDlg = dynamic_cast<TDlgStartup*>(pForm)) {
+        pDlg->ComboBoxRunConfig->SetItemIndex(g_Stats.Quality);
+        g_Stats.Start = BenchClock::now();
+        pDlg->ButtonStartClick();
+      }
+    };
+    std::function<void()> tick = pSM->Timer().OnTimer;
+    pSM->Timer().OnTimer = [pSM, tick] { MeasuredTick(pSM, tick); };
+  });
+}
