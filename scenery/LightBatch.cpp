@@ -89,12 +89,6 @@ double SceneTime() {
   return s_pRealTime ? s_pRealTime->getValue().getValue() : 0.0;
 }
 
-SbMatrix Placement(const SbVec3f& translation, const SbRotation& rotation) {
-  SbMatrix m;
-  m.setTransform(translation, rotation, SbVec3f(1.0f, 1.0f, 1.0f));
-  return m;
-}
-
 // The render action's own shell sort, farthest first: sprites at one place
 // (the three of a fixed light) keep the order it gives them.
 void SortFarthestFirst(std::vector<std::pair<float, int>>& order) {
@@ -162,41 +156,25 @@ int TLightBatch::Add(const SbMatrix& frame, const SbVec3f& position, const SbVec
 // Tells the graph, so that the next frame is drawn and no cache keeps the old look.
 void TLightBatch::Changed() { touch(); }
 
+template <class T>
+bool TLightBatch::Assign(T& field, const T& value) {
+  if (field == value) return false;
+  field = value;
+  Changed();
+  return true;
+}
+
 void TLightBatch::SetOn(int i, bool on) {
-  TagLamp& lamp = m_Lamps[i];
-  if (lamp.bOn == on) return;
-  lamp.bOn = on;
-  m_nOn += on ? 1 : -1;
-  Changed();
+  if (Assign(m_Lamps[i].bOn, on)) m_nOn += on ? 1 : -1;
 }
 
-void TLightBatch::SetSelected(int i, bool selected) {
-  TagLamp& lamp = m_Lamps[i];
-  if (lamp.bSelected == selected) return;
-  lamp.bSelected = selected;
-  Changed();
-}
+void TLightBatch::SetSelected(int i, bool selected) { Assign(m_Lamps[i].bSelected, selected); }
 
-void TLightBatch::SetBlink(int i, bool blink) {
-  TagLamp& lamp = m_Lamps[i];
-  if (lamp.bBlink == blink) return;
-  lamp.bBlink = blink;
-  Changed();
-}
+void TLightBatch::SetBlink(int i, bool blink) { Assign(m_Lamps[i].bBlink, blink); }
 
-void TLightBatch::SetBlinkSpeed(int i, float speed) {
-  TagLamp& lamp = m_Lamps[i];
-  if (lamp.fSpeed == speed) return;
-  lamp.fSpeed = speed;
-  Changed();
-}
+void TLightBatch::SetBlinkSpeed(int i, float speed) { Assign(m_Lamps[i].fSpeed, speed); }
 
-void TLightBatch::SetStep(int i, int step) {
-  TagLamp& lamp = m_Lamps[i];
-  if (lamp.nStep == step) return;
-  lamp.nStep = step;
-  Changed();
-}
+void TLightBatch::SetStep(int i, int step) { Assign(m_Lamps[i].nStep, step); }
 
 void TLightBatch::SetSequencer(SoBlinker* pSequencer) {
   if (pSequencer) pSequencer->ref();
@@ -228,11 +206,17 @@ bool TLightBatch::IsShown(int i, double t) const {
 
 SbBox3f TLightBatch::GetLodBox(int i) const { return LodBox(m_Lamps[i]); }
 
+SbMatrix TLightBatch::Placement(const TagLamp& lamp, bool outline) {
+  SbMatrix m;
+  m.setTransform(lamp.Position, outline ? lamp.Outline : lamp.Sprite, SbVec3f(1.0f, 1.0f, 1.0f));
+  return m;
+}
+
 void TLightBatch::QuadMatrices(const TagLamp& lamp, SbMatrix& sprite, SbMatrix& outline) {
   SbMatrix stand;
   stand.setRotate(SbRotation(SbVec3f(1.0f, 0.0f, 0.0f), kHalfPi));
-  sprite = stand * Placement(lamp.Position, lamp.Sprite);
-  outline = stand * Placement(lamp.Position, lamp.Outline);
+  sprite = stand * Placement(lamp, false);
+  outline = stand * Placement(lamp, true);
 }
 
 SbBox3f TLightBatch::LodBox(const TagLamp& lamp) {

@@ -54,7 +54,6 @@ class TLightBatch : public SoShape {
   void SetRotations(int i, const SbRotation& sprite, const SbRotation& outline);
 
   bool IsOn(int i) const { return m_Lamps[i].bOn; }
-  bool IsSelected(int i) const { return m_Lamps[i].bSelected; }
   bool IsBlinking(int i) const { return m_Lamps[i].bBlink; }
   float GetBlinkSpeed(int i) const { return m_Lamps[i].fSpeed; }
   int GetStep(int i) const { return m_Lamps[i].nStep; }
@@ -64,6 +63,9 @@ class TLightBatch : public SoShape {
   SbVec3f GetLocalPosition(int i) const { return m_Lamps[i].Position; }
   SbRotation GetSpriteRotation(int i) const { return m_Lamps[i].Sprite; }
   SbRotation GetOutlineRotation(int i) const { return m_Lamps[i].Outline; }
+  // The light's own transform in its frame: the sprite's or the outline's
+  // turn, then the move to its position.
+  SbMatrix GetPlacement(int i, bool outline) const { return Placement(m_Lamps[i], outline); }
   SoBlinker* GetSequencer() const { return m_pSequencer; }
 
   // Whether the light shows at the scene library's time t (seconds).
@@ -110,10 +112,14 @@ class TLightBatch : public SoShape {
     std::vector<int> Lamps;
   };
 
+  static SbMatrix Placement(const TagLamp& lamp, bool outline);
   // The sprite's and the outline's quads stood up, each under its own turn, in the light's frame.
   static void QuadMatrices(const TagLamp& lamp, SbMatrix& sprite, SbMatrix& outline);
   static SbBox3f LodBox(const TagLamp& lamp);
   void Changed();
+  // Writes value and tells the graph, when it is a change; true then.
+  template <class T>
+  bool Assign(T& field, const T& value);
   void Refresh(TagLamp& lamp);
   void ChooseLooks(SoState* state, double t, std::vector<TagRun>& runs);
   void DrawRun(SoGLRenderAction* action, const TagRun& run);

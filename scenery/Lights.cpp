@@ -41,10 +41,9 @@ void InitLightTextures() {
 
 namespace {
 
-// A transform's matrix: turned, then moved.
-SbMatrix Placement(const SbVec3f& translation, const SbRotation& rotation) {
+SbMatrix Move(const SbVec3f& translation) {
   SbMatrix m;
-  m.setTransform(translation, rotation, SbVec3f(1.0f, 1.0f, 1.0f));
+  m.setTranslate(translation);
   return m;
 }
 
@@ -128,12 +127,10 @@ void TLight::UpdateXfCache(const SbViewportRegion& viewport, SoNode* root) {
   KX_ASSERT(pRoot);
   // The frame just above the light's own transform, then through it.
   const SbMatrix parent = m_pBatch->GetFrame(m_nIndex) * m_pBatch->WorldMatrix(viewport, pRoot);
-  const SbVec3f position = m_pBatch->GetLocalPosition(m_nIndex);
-  SbMatrix matrix = Placement(position, m_pBatch->GetSpriteRotation(m_nIndex)) * parent;
-  matrix.getTransform(m_XfCache.T1, m_XfCache.R1, m_XfCache.S1, m_XfCache.SO1);
+  (m_pBatch->GetPlacement(m_nIndex, false) * parent).getTransform(m_XfCache.T1, m_XfCache.R1, m_XfCache.S1, m_XfCache.SO1);
   SbVec3f t, s;
   SbRotation so;
-  (Placement(position, m_pBatch->GetOutlineRotation(m_nIndex)) * parent).getTransform(t, m_OutlineR1, s, so);
+  (m_pBatch->GetPlacement(m_nIndex, true) * parent).getTransform(t, m_OutlineR1, s, so);
   parent.getTransform(m_XfCache.T2, m_XfCache.R2, m_XfCache.S2, m_XfCache.SO2);
   m_XfCache.R2inv = m_XfCache.R2.inverse();
   SbVec3f front, origin;
@@ -173,7 +170,7 @@ void TStaticTwinLight::Build(SoGroup* root, SbVec3f position, SbVec2f size, int 
   TLightBatch* pBatch = TLightBatch::In(pRoot);
 
   // Side 1 is side 0 turned half round the vertical.
-  const SbMatrix at = Placement(position, SbRotation::identity());
+  const SbMatrix at = Move(position);
   const SbVec3f origin(0.0f, 0.0f, 0.0f);
   const SbMatrix frames[2] = {at, Turn(SbVec3f(0.0f, 0.0f, 1.0f), kPi) * at};
   const int types[2] = {type0, type1};
@@ -218,7 +215,7 @@ TFixedLight::TFixedLight(SoGroup* pRootParent, SbVec3f position, SbVec2f size, i
   TLightBatch* pBatch = TLightBatch::In(pRootParent);
 
   // Each turn acts in the frame of the one before: A upright in X-Z, B in Y-Z, C flat.
-  SbMatrix frame = Placement(position, SbRotation::identity());
+  SbMatrix frame = Move(position);
   const SbVec3f axes[3] = {SbVec3f(0.0f, 0.0f, 0.0f), SbVec3f(0.0f, 0.0f, 1.0f), SbVec3f(1.0f, 0.0f, 0.0f)};
   for (int i = 0; i < 3; ++i) {
     if (i > 0) frame = Turn(axes[i], kHalfPi) * frame;

@@ -33,20 +33,29 @@ void TSFL::Build(SoGroup* root, SbVec3f position, SbVec2f size, float heading) {
   const float z = 0.25f * size[0];
 
   // The sequencer runs for good; switching only shows or hides the lights.
-  // Its children are the steps it counts through, empty: the flashers are
-  // drawn by the batch of the assembly's lights, flasher i on step i.
+  // It counts through as many steps as it has children, so it holds one
+  // empty group a step: the flashers are drawn by the batch of the
+  // assembly's lights, flasher i on step i.
   m_pBlinker = new SoBlinker;
   KX_ASSERT(m_pBlinker);
   m_pBlinker->speed = kBaseSpeed;
-  for (int i = 0; i < FLASHER_COUNT; ++i) m_pBlinker->addChild(new SoGroup);
+  for (int i = 0; i < FLASHER_COUNT; ++i) {
+    SoGroup* pStep = new SoGroup;
+    KX_ASSERT(pStep);
+    m_pBlinker->addChild(pStep);
+  }
   m_pRoot->addChild(m_pBlinker);
 
+  // Every light after the sequencer goes into this one batch, which reads the step.
+  TLightBatch* pBatch = TLightBatch::In(m_pRoot);
+  pBatch->SetSequencer(m_pBlinker);
   // Step order runs from the farthest flasher toward the runway.
   for (int i = 0; i < FLASHER_COUNT; ++i) {
     AddLight(m_pRoot, SbVec3f(kStep * float(FLASHER_COUNT - i), 0.0f, z), size * kFlasherScale);
-    m_Lights.back()->SetStep(i);
+    TFixedLight* pFlasher = m_Lights.back();
+    for (const TLight* pSprite : pFlasher->GetLights()) KX_ASSERT(pSprite->GetBatch() == pBatch);
+    pFlasher->SetStep(i);
   }
-  m_Lights.back()->GetLights()[0]->GetBatch()->SetSequencer(m_pBlinker);
   for (int j = 0; j < FLASHER_COUNT; ++j) {
     AddLight(m_pRoot, SbVec3f(kStep * float(j), +kSideOffset, z), size);
     AddLight(m_pRoot, SbVec3f(kStep * float(j), -kSideOffset, z), size);

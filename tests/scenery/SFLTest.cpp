@@ -63,12 +63,26 @@ class SFLTest : public TLightSceneTest {
     SoDB::enableRealTimeSensor(TRUE);
     TLightSceneTest::TearDown();
   }
-  // Moves the scene library's clock to t and runs its queues; returns the flasher shown.
-  int FlasherAt(double t) {
+  // Moves the scene library's clock to t and runs its delay queue, not its
+  // timers: the library's own real-time timer would write the clock again.
+  void SetClock(double t) {
     RealTime()->setValue(SbTime(t));
-    PumpCoinQueues();
     SoDB::getSensorManager()->processDelayQueue(FALSE);
+    ASSERT_EQ(RealTime()->getValue().getValue(), t) << "the clock holds the time set";
+  }
+  // The sequencer's step at t.
+  int FlasherAt(double t) {
+    SetClock(t);
     return m_pSFL->GetBlinker()->whichChild.getValue();
+  }
+  // The flashers the next frame draws at t, whole (all three sprites).
+  std::vector<int> DrawnFlashers(double t) {
+    SetClock(t);
+    const TDrawnNodes drawn(m_pRoot);
+    std::vector<int> flashers;
+    for (int i = 0; i < TSFL::FLASHER_COUNT; ++i)
+      if (DrawnSprites(drawn, m_pSFL->GetLights()[i]) == 3) flashers.push_back(i);
+    return flashers;
   }
   SbVec3f WorldPosition(const TFixedLight* pLight) {
     pLight->GetLights()[0]->UpdateXfCache(kViewport, m_pRoot);
@@ -78,7 +92,7 @@ class SFLTest : public TLightSceneTest {
   TSFL* m_pSFL = nullptr;
 };
 
-TEST_F(SFLTest, FlashersHangUnderTheSequencerAndSteadyLightsBesideIt) {
+TEST_F(SFLTest, OneBatchAfterTheSequencerHoldsEveryLightEachFlasherOnItsStep) {
   SoSeparator* pRoot = m_pSFL->GetRoot();
   // One switch above the whole assembly.
   ASSERT_EQ(m_pRoot->getChild(0), m_pSFL->GetSwitch());
@@ -149,31 +163,44 @@ TEST_F(SFLTest, FlashersAreThreeTimesTheSteadyLights) {
     EXPECT_FLOAT_EQ(HalfWidth(lights[i]), i < TSFL::FLASHER_COUNT ? 11.25f : 3.75f) << i;
 }
 
-TEST_F(SFLTest, SequenceStepsTowardTheRunwayOneFlasherAtATime) {
+// What the frames show: in the middle of each step of the sequence exactly one
+// flasher, the one 30 m nearer the runway than the step before (after the
+// nearest, the farthest again), each once a pass and never two steps running.
+TEST_F(SFLTest, EachStepShowsTheNextFlasherTowardTheRunwayAndNoneBurnsSteadily) {
+  m_pSFL->SwitchOn(true);
   struct {
     double factor;
     float speed;
-    double step;  // seconds each flasher is lit
-  } cases[] = {{1.0, 0.5f, 1.0 / 15}, {2.0, 1.0f, 1.0 / 30}, {0.5, 0.25f, 2.0 / 15}};
-  double t = RealTime()->getValue().getValue();
+    double step;  // seconds each flasher is lit: a pass of 30 takes 2 s at the factor 1
+  } cases[] = {{1.0, 0.5f, 2.0 / 30}, {2.0, 1.0f, 1.0 / 30}, {0.5, 0.25f, 4.0 / 30}};
+  double t = 1000.0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.factor);
     m_pSFL->SetFrequency(c.factor);
     EXPECT_EQ(m_pSFL->GetBlinker()->speed.getValue(), c.speed);
-    // Find a step boundary b with t + 0.4 step < b <= t + 0.5 step, then sample mid-step.
+    // The first change of flasher within a step from t, found to a tenth of a step.
     t += 10.0;
-    const int first = FlasherAt(t);
-    for (int k = 0; k < 30 && first == FlasherAt(t + 0.5 * c.step); ++k) t += 0.1 * c.step;
-    t += 0.95 * c.step;
-    int prev = FlasherAt(t);
-    for (int k = 1; k <= 2 * TSFL::FLASHER_COUNT; ++k) {
-      const int now = FlasherAt(t + k * c.step);
-      ASSERT_GE(now, 0);
-      ASSERT_LT(now, TSFL::FLASHER_COUNT);
-      EXPECT_EQ(now, (prev + 1) % TSFL::FLASHER_COUNT) << "at step " << k;
-      prev = now;
+    const std::vector<int> first = DrawnFlashers(t);
+    double start = t;
+    for (int k = 1; k <= 11 && DrawnFlashers(start) == first; ++k) start = t + 0.1 * k * c.step;
+    ASSERT_NE(DrawnFlashers(start), first) << "the sequence moves on within a step";
+    // Two passes sampled in the middle of each step.
+    int prev = -1;
+    std::vector<int> shown(TSFL::FLASHER_COUNT, 0);
+    for (int k = 0; k < 2 * TSFL::FLASHER_COUNT; ++k) {
+      const std::vector<int> now = DrawnFlashers(start + (k + 0.5) * c.step);
+      ASSERT_EQ(now.size(), 1u) << "one flasher at step " << k;
+      if (prev >= 0) {
+        EXPECT_EQ(now[0], (prev + 1) % TSFL::FLASHER_COUNT) << "at step " << k;
+        const float x = WorldPosition(m_pSFL->GetLights()[now[0]])[0];
+        const float xPrev = WorldPosition(m_pSFL->GetLights()[prev])[0];
+        EXPECT_NEAR(x - xPrev, prev == TSFL::FLASHER_COUNT - 1 ? 870.0f : -30.0f, 1e-2f) << "at step " << k;
+      }
+      ++shown[now[0]];
+      prev = now[0];
     }
-    t += 2 * TSFL::FLASHER_COUNT * c.step;
+    for (int i = 0; i < TSFL::FLASHER_COUNT; ++i) EXPECT_EQ(shown[i], 2) << "flasher " << i << " once a pass";
+    t = start + 2 * TSFL::FLASHER_COUNT * c.step;
   }
 }
 
