@@ -52,6 +52,14 @@ const SbViewportRegion kViewport(kWidth, kHeight);
 
 SoSFTime* RealTime() { return static_cast<SoSFTime*>(SoDB::getGlobalField("realTime")); }
 
+// Moves the scene library's clock to t and runs its delay queue, not its
+// timers: the library's own real-time timer would write the clock again.
+void SetClock(double t) {
+  RealTime()->setValue(SbTime(t));
+  SoDB::getSensorManager()->processDelayQueue(FALSE);
+  EXPECT_EQ(RealTime()->getValue().getValue(), t) << "the clock holds the time set";
+}
+
 // The one-by-one drawing of every light the batch shows at t, in its frame.
 SoSeparator* OneByOne(const TLightBatch& batch, double t) {
   SoSeparator* pRoot = new SoSeparator;
@@ -125,9 +133,7 @@ struct TagComparison {
 TagComparison Compare(SoSeparator* pRoot, const SbVec3f& eye, const SbVec3f& target, double t, int spriteType,
                       SoGLRenderAction::TransparencyType transparency = SoGLRenderAction::BLEND) {
   TagComparison result;
-  RealTime()->setValue(SbTime(t));
-  PumpCoinQueues();
-  SoDB::getSensorManager()->processDelayQueue(FALSE);
+  SetClock(t);
   const TagFrame batched = Render(pRoot, eye, target, transparency);
 
   std::vector<TLightBatch*> batches;
@@ -339,6 +345,120 @@ TEST_F(LightBatchTest, LookChangesAtTheLevelOfDetailNodesThreshold) {
     EXPECT_GT(c.nSprite, 20);
     EXPECT_GT(c.nOutline, 20);
     EXPECT_LE(c.nDiffer, c.nLit / 1000 + 1) << "of " << c.nLit;
+  }
+}
+
+
+// A translucent texture of one colour: every texel half covering.
+SoTexture2* Translucent(unsigned char r, unsigned char g, unsigned char b) {
+  SoTexture2* pTex = new SoTexture2;
+  pTex->ref();
+  std::vector<unsigned char> texels;
+  for (int i = 0; i < 4; ++i) texels.insert(texels.end(), {r, g, b, 128});
+  pTex->image.setValue(SbVec2s(2, 2), 4, texels.data());
+  return pTex;
+}
+
+// Two soft sprites of one group, the near one built first, seen one behind the
+// other in the program's sorted transparency: where they overlap the near one
+// is blended over the far one, as the single lights were.
+TEST_F(LightBatchTest, OverlappingSpritesOfAGroupAreDrawnFarToNear) {
+  SoTexture2* pRed = Translucent(255, 0, 0);
+  SoTexture2* pGreen = Translucent(0, 255, 0);
+  SoTexture2* pOpaque[2] = {g_pLightTextures[ltRed], g_pLightTextures[ltGreen]};
+  g_pLightTextures[ltRed] = pRed;
+  g_pLightTextures[ltGreen] = pGreen;
+  SoLightModel* pUnlit = new SoLightModel;
+  pUnlit->model = SoLightModel::BASE_COLOR;
+  m_pRoot->addChild(pUnlit);
+  SoSeparator* pGroup = new SoSeparator;
+  m_pRoot->addChild(pGroup);
+  // Both face -Y, toward the eye; the near one 30 m nearer.
+  TLight nearLight(pGroup, SbVec3f(0.5f, -30, 0), SbVec2f(6, 6), ltGreen);
+  TLight farLight(pGroup, SbVec3f(0, 0, 0), SbVec2f(12, 12), ltRed);
+  ASSERT_EQ(nearLight.GetBatch(), farLight.GetBatch());
+  SetClock(m_t0);
+  const TagFrame frame = Render(m_pRoot, SbVec3f(0, -60, 0), SbVec3f(0, 0, 0),
+                                SoGLRenderAction::SORTED_OBJECT_SORTED_TRIANGLE_BLEND);
+  ASSERT_TRUE(frame.IsOk());
+  // Far over black: half red; near over that: half green over a quarter red.
+  const unsigned char* p = &frame.Pixels[(size_t(kHeight / 2) * kWidth + kWidth / 2) * 3];
+  EXPECT_NEAR(p[0], 64, 4);
+  EXPECT_NEAR(p[1], 128, 4);
+  EXPECT_NEAR(p[2], 0, 4);
+  g_pLightTextures[ltRed] = pOpaque[0];
+  g_pLightTextures[ltGreen] = pOpaque[1];
+  pRed->unref();
+  pGreen->unref();
+}
+
+// The spans, in samples, of the whole runs of a sequence of states (the
+// first and last run may be cut short and are left out).
+struct TagRun {
+  bool bState;
+  int nLength;
+};
+std::vector<TagRun> WholeRuns(const std::vector<bool>& states) {
+  std::vector<TagRun> runs;
+  size_t begin = 0;
+  for (size_t i = 1; i <= states.size(); ++i) {
+    if (i < states.size() && states[i] == states[begin]) continue;
+    if (begin > 0 && i < states.size()) runs.push_back({states[begin], int(i - begin)});
+    begin = i;
+  }
+  return runs;
+}
+
+// The aircraft's two anti-collision lights, a 1 m and a 0.5 m fixed light at
+// 1.05 and 1.55 cycles a second, drawn at chosen instants of the scene
+// library's clock: each is lit for half its own cycle, then dark for half.
+TEST_F(LightBatchTest, BlinkingLightsAreLitHalfOfEachCycleOfTheirOwnSpeed) {
+  SoSeparator* pGroup = Group();
+  const float speeds[2] = {1.05f, 1.55f};
+  TFixedLight* pLights[2] = {new TFixedLight(pGroup, SbVec3f(-2, 0, 0), SbVec2f(1, 1), ltWhite),
+                             new TFixedLight(pGroup, SbVec3f(2, 0, 0), SbVec2f(0.5f, 0.5f), ltWhite)};
+  for (int k = 0; k < 2; ++k) {
+    pLights[k]->SetBlinkSpeed(speeds[k]);
+    pLights[k]->SetBlink(false);
+    pLights[k]->SwitchOn(true);
+    pLights[k]->SetBlink(true);
+  }
+  // Each light alone in its half of a small frame, seen head-on.
+  const int w = 64, h = 32;
+  SoOffscreenRenderer renderer{SbViewportRegion(w, h)};
+  SoSeparator* pFrame = new SoSeparator;
+  pFrame->ref();
+  SoPerspectiveCamera* pCamera = new SoPerspectiveCamera;
+  pCamera->position.setValue(0, -6, 0);
+  pCamera->pointAt(SbVec3f(0, 0, 0), SbVec3f(0, 0, 1));
+  pCamera->aspectRatio = float(w) / float(h);
+  pFrame->addChild(pCamera);
+  pFrame->addChild(m_pRoot);
+
+  const double t0 = 1000.0, dt = 0.004;
+  const int n = 750;  // 3 s
+  std::vector<bool> lit[2];
+  for (int i = 0; i < n; ++i) {
+    SetClock(t0 + i * dt);
+    ASSERT_TRUE(renderer.render(pFrame));
+    const unsigned char* p = renderer.getBuffer();
+    bool half[2] = {false, false};
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x, p += 3)
+        if (p[0] || p[1] || p[2]) half[x < w / 2 ? 0 : 1] = true;
+    for (int k = 0; k < 2; ++k) lit[k].push_back(half[k]);
+  }
+  pFrame->unref();
+
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(speeds[k]);
+    const std::vector<TagRun> runs = WholeRuns(lit[k]);
+    ASSERT_GE(runs.size(), 3u);
+    // Half a cycle, to within the sampling step either way.
+    const double half = 0.5 / speeds[k];
+    for (const TagRun& run : runs) {
+      EXPECT_NEAR(run.nLength * dt, half, dt + 1e-9) << (run.bState ? "lit" : "dark");
+    }
   }
 }
 
