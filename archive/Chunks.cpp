@@ -104,6 +104,16 @@ void Pack(const TagKXChunkCamera& r, uint8_t* p) {
 
 }  // namespace
 
+int MaxPayloadSize(int nType) {
+  switch (nType) {
+    case ctImageRawRgba:
+    case ctBmp: return KX_MAX_PICTURE_PAYLOAD;
+    case ctVrmlShape: return KX_MAX_TEXT_PAYLOAD;
+    case ctWav: return KX_MAX_SOUND_PAYLOAD;
+    default: return KX_MAX_OTHER_PAYLOAD;
+  }
+}
+
 TKXChunk::TKXChunk() {
   memset(&m_Header, 0, sizeof m_Header);
   strcpy(m_Header.szMagic, KX_CHUNK_MAGIC);
@@ -159,7 +169,7 @@ int TKXChunkOf<TRecord, TypeCode>::ReadFromMemory(const uint8_t* pMemSource, int
   m_Data.pData = nullptr;
   Unpack(m_Data, pMemSource);
   if (m_Data.nSize < 1) return TRecord::Size;
-  if (m_Data.nSize > nAvail - TRecord::Size) return 0;
+  if (m_Data.nSize > nAvail - TRecord::Size || m_Data.nSize > MaxPayloadSize(TypeCode)) return 0;
   m_Data.pData = new (std::nothrow) uint8_t[m_Data.nSize];
   KX_ASSERT(m_Data.pData);
   memcpy(m_Data.pData, pMemSource + TRecord::Size, m_Data.nSize);
@@ -195,6 +205,7 @@ int TKXChunkOf<TRecord, TypeCode>::ReadFromFile(FILE* fp) {
   if (fread(record, TRecord::Size, 1, fp) != 1) return 0;
   Unpack(m_Data, record);
   if (m_Data.nSize < 1) return 1;
+  if (m_Data.nSize > MaxPayloadSize(TypeCode)) return 0;
   // A payload longer than what is left of the file is not allocated.
   long nHere = ftell(fp);
   if (nHere < 0 || fseek(fp, 0, SEEK_END) != 0) return 0;

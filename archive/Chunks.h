@@ -20,6 +20,18 @@ enum TKXChunkType {
 
 const int KX_CHUNK_HEADER_SIZE = 256;
 const int KX_NAME_SIZE = 256;
+
+// Largest payload read for each kind, far above the largest shipped item (a
+// 0.75 MB model text, 230 KB pictures, a 44 KB sound): a picture as large as
+// the decoders take (4096 x 4096 pixels of 4 bytes) with room for headers,
+// palettes and run-length tables; 16 MB of model text or sound; 1 MB of the
+// kinds the program never reads.
+const int KX_MAX_PICTURE_PAYLOAD = 65 << 20;
+const int KX_MAX_TEXT_PAYLOAD = 16 << 20;
+const int KX_MAX_SOUND_PAYLOAD = 16 << 20;
+const int KX_MAX_OTHER_PAYLOAD = 1 << 20;
+// The bound of the kind with that type code.
+int MaxPayloadSize(int nType);
 extern const char* const KX_CHUNK_MAGIC;  // "KXCHUNK"
 
 struct TKXChunkHeader {
@@ -77,11 +89,13 @@ class TKXChunk {
   // Bytes the chunk takes in a block: header, record and payload.
   virtual int GetSize() const = 0;
   // Reads record and payload at the file's position (the header is already
-  // consumed); 1 when complete, 0 when the file ended early.
+  // consumed); 1 when complete, 0 when the file ended early or the payload is
+  // larger than the kind's bound.
   virtual int ReadFromFile(FILE* fp) = 0;
   virtual void WriteToFile(FILE* fp) const = 0;
   // Reads record and payload from at most nAvail bytes (the header is already
-  // consumed); the bytes consumed, or 0 when they would reach past nAvail.
+  // consumed); the bytes consumed, or 0 when they would reach past nAvail or
+  // the payload is larger than the kind's bound.
   virtual int ReadFromMemory(const uint8_t* pSource, int nAvail) = 0;
   // Writes header, record and payload; GetSize(), or 0 when nothing was written.
   virtual int WriteToMemory(uint8_t* pTarget) const = 0;

@@ -67,14 +67,8 @@ size_t BmpBytes(const TKXChunk* pChunk) {
   ExitProcess(1);
 }
 
-std::function<void(const TagDataItem&)>& Recorder() {
-  static std::function<void(const TagDataItem&)> s_Recorder;
-  return s_Recorder;
-}
-
-void Record(int nListId, TDataRequest request, int nItem) {
-  if (Recorder()) Recorder()({nListId, request, nItem});
-}
+// Only tests and benchmarks set one.
+std::function<void(const TagDataItem&)> s_Recorder;
 
 TagDataItem s_FailedItem{0, rqShape, 0};
 bool s_bFailed = false;
@@ -84,6 +78,7 @@ class TItemScope {
  public:
   TItemScope(int nListId, TDataRequest request, int nItem)
       : m_Item{nListId, request, nItem}, m_nExceptions(std::uncaught_exceptions()) {}
+
   ~TItemScope() {
     if (std::uncaught_exceptions() > m_nExceptions && !s_bFailed) {
       s_FailedItem = m_Item;
@@ -108,6 +103,18 @@ SoNode* ReadShape(const TKXChunkList& list, size_t& nBudget, bool& bFits) {
   bFits = list.ApplyImages(pNode, nBudget);
   return pNode;
 }
+
+// A request's scope, in which the recorder, if any, hears of it: what it
+// throws names the request.
+class TRequestScope {
+ public:
+  TRequestScope(int nListId, TDataRequest request, int nItem) : m_Scope(nListId, request, nItem) {
+    if (s_Recorder) s_Recorder({nListId, request, nItem});
+  }
+
+ private:
+  TItemScope m_Scope;
+};
 
 typedef std::pair<int, int> TItemKey;
 
@@ -183,7 +190,7 @@ bool TDataBanker::FailedItem(TagDataItem& item) {
 }
 
 void TDataBanker::SetRequestRecorder(std::function<void(const TagDataItem&)> recorder) {
-  Recorder() = std::move(recorder);
+  s_Recorder = std::move(recorder);
 }
 
 TDataBanker::TDataBanker(const std::string& fileName) : m_FileName(fileName) {
@@ -205,10 +212,10 @@ TKXChunkList* TDataBanker::KeptList(int nListId) {
 
 void TDataBanker::ReleaseDecoded() { m_pDecoded.reset(); }
 
-void TDataBanker::CheckArchive() {
+void TDataBanker::CheckArchive(size_t nLimit) {
   std::unique_ptr<TDecoded> pDecoded(new TDecoded);
-  size_t nBudget = KX_MAX_DECODED_TOTAL;
-  const std::string tooMuch = " (immagini oltre " + std::to_string(KX_MAX_DECODED_TOTAL >> 20) + " MB in tutto)";
+  size_t nBudget = nLimit;
+  const std::string tooMuch = " (dati oltre " + std::to_string(nLimit >> 20) + " MB in tutto)";
   for (const TagDataItem& req : RequiredItems()) {
     const TItemScope scope(req.nListId, req.Request, req.nItem);
     const std::string listText = "Archivio danneggiato: lista " + std::to_string(req.nListId);
@@ -218,6 +225,11 @@ void TDataBanker::CheckArchive() {
       bool bIntact = false;
       pList.reset(TKXSerializer::ReadFromFile(m_FileName, req.nListId, &bIntact));
       if (!pList || !bIntact) throw EDataBanker(listText);
+      // The list is kept too: its chunks take what they took in the block.
+      size_t nBytes = KX_LIST_HEADER_SIZE;
+      for (int i = 0; i < pList->GetNumChunks(); ++i) nBytes += size_t(pList->GetChunk(i)->GetSize());
+      if (nBytes > nBudget) throw EDataBanker((req.Request == rqShape ? listText : itemText) + tooMuch);
+      nBudget -= nBytes;
     }
     const TItemKey key(req.nListId, req.nItem);
     switch (req.Request) {
@@ -282,8 +294,7 @@ void TDataBanker::CheckArchive() {
 TKXChunkList* TDataBanker::LoadList(int nListId) { return TKXSerializer::ReadFromFile(m_FileName, nListId); }
 
 SoSeparator* TDataBanker::GetShape(int nListId, bool bTurn) {
-  const TItemScope scope(nListId, rqShape, 0);
-  Record(nListId, rqShape, 0);
+  const TRequestScope scope(nListId, rqShape, 0);
   SoNode* pNode = nullptr;
   TDecoded::TModel* pKept = nullptr;
   if (m_pDecoded) {
@@ -314,8 +325,7 @@ SoSeparator* TDataBanker::GetShape(int nListId, bool bTurn) {
 }
 
 SoTexture2* TDataBanker::GetTexture(int nListId, int nUserId) {
-  const TItemScope scope(nListId, rqTexture, nUserId);
-  Record(nListId, rqTexture, nUserId);
+  const TRequestScope scope(nListId, rqTexture, nUserId);
   if (m_pDecoded) {
     auto it = m_pDecoded->textures.find(TItemKey(nListId, nUserId));
     if (it != m_pDecoded->textures.end()) {
@@ -360,8 +370,7 @@ SoTexture2* TDataBanker::MakeTexture(const unsigned char* pBuf, int nBufLen) {
 }
 
 TBitmap* TDataBanker::GetBitmap(int nListId, int nId) {
-  const TItemScope scope(nListId, rqBitmap, nId);
-  Record(nListId, rqBitmap, nId);
+  const TRequestScope scope(nListId, rqBitmap, nId);
   if (m_pDecoded) {
     auto it = m_pDecoded->bitmaps.find(TItemKey(nListId, nId));
     // The pixels are shared until one side changes them.
@@ -377,8 +386,7 @@ TBitmap* TDataBanker::GetBitmap(int nListId, int nId) {
 }
 
 TBitmap* TDataBanker::GetPicture(int nListId, int nId) {
-  const TItemScope scope(nListId, rqPicture, nId);
-  Record(nListId, rqPicture, nId);
+  const TRequestScope scope(nListId, rqPicture, nId);
   if (m_pDecoded) {
     auto it = m_pDecoded->bitmaps.find(TItemKey(nListId, nId));
     if (it != m_pDecoded->bitmaps.end()) return new TBitmap(*it->second);
@@ -393,8 +401,7 @@ TBitmap* TDataBanker::GetPicture(int nListId, int nId) {
 }
 
 unsigned char* TDataBanker::GetWave(int nListId, int nId, int& nSize) {
-  const TItemScope scope(nListId, rqWave, nId);
-  Record(nListId, rqWave, nId);
+  const TRequestScope scope(nListId, rqWave, nId);
   std::unique_ptr<TKXChunkList> pRead;
   TKXChunkList* pList = KeptList(nListId);
   if (!pList) {

@@ -40,8 +40,9 @@ struct TagDataItem {
   }
 };
 
-// Most bytes of decoded pixels all the pictures, textures and model images
-// the check decodes may take together; the shipped archive needs under 10 MB.
+// Most bytes the check may keep in all: the lists it reads, as they lay in
+// their blocks, and the decoded pixels of every picture, texture and model
+// image; the shipped archive needs about 17 MB.
 const size_t KX_MAX_DECODED_TOTAL = size_t(256) << 20;
 
 class TDataBanker {
@@ -66,9 +67,8 @@ class TDataBanker {
   // Reads every list of RequiredItems() and decodes every item the way its
   // user takes it, keeping the results for the requests; throws EDataBanker
   // naming the first that is absent or damaged ("Archivio danneggiato: lista
-  // 5700 elemento 5710"), or that the pictures decode to more than
-  // KX_MAX_DECODED_TOTAL bytes in all.
-  void CheckArchive();
+  // 5700 elemento 5710"), or that takes what it keeps past nLimit bytes in all.
+  void CheckArchive(size_t nLimit = KX_MAX_DECODED_TOTAL);
   // Lets go of whatever the check kept that no request has taken.
   void ReleaseDecoded();
 

@@ -36,20 +36,30 @@ struct TFileCloser {
 // The file opened for reading when it is a regular file, with its size; null
 // otherwise (errno tells why, pKind what it is when it is not a regular file).
 // Opened without blocking: a FIFO would wait for a writer that never comes.
-FILE* OpenRegular(const std::string& fileName, long long& nSize, const char** pKind = nullptr) {
+FILE* OpenRegular(const std::string& fileName, long long* pSize, const char** pKind = nullptr) {
   if (pKind) *pKind = nullptr;
   const int fd = open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return nullptr;
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (fstat(fd, &st) != 0) {
+    const int nError = errno;
+    close(fd);
+    errno = nError;
+    return nullptr;
+  }
+  if (!S_ISREG(st.st_mode)) {
     if (pKind) *pKind = S_ISDIR(st.st_mode) ? "cartella" : S_ISFIFO(st.st_mode) ? "FIFO" : "non è un file regolare";
     close(fd);
     errno = EINVAL;
     return nullptr;
   }
-  nSize = st.st_size;
+  if (pSize) *pSize = st.st_size;
   FILE* fp = fdopen(fd, "rb");
-  if (!fp) close(fd);
+  if (!fp) {
+    const int nError = errno;
+    close(fd);
+    errno = nError;
+  }
   return fp;
 }
 
@@ -57,8 +67,8 @@ FILE* OpenRegular(const std::string& fileName, long long& nSize, const char** pK
 
 TKXChunkList* TKXSerializer::ReadFromFile(const std::string& fileName, int nListId, bool* pIntact) {
   if (pIntact) *pIntact = false;
-  long long nStatSize = 0;
-  FILE* fp = OpenRegular(fileName, nStatSize);
+  long long nFileSize = 0;
+  FILE* fp = OpenRegular(fileName, &nFileSize);
   if (!fp) return nullptr;
   TFileCloser closer{fp};
 
@@ -82,15 +92,12 @@ TKXChunkList* TKXSerializer::ReadFromFile(const std::string& fileName, int nList
   if (!pEntry) return nullptr;
   const int nBlockSize = GetInt(pEntry + 264);
   const int nBlockOffset = GetInt(pEntry + 272);
-  if (nBlockSize < KX_LIST_HEADER_SIZE || nBlockOffset < 0) return nullptr;
+  if (nBlockSize < KX_LIST_HEADER_SIZE || nBlockSize > KX_MAX_BLOCK_SIZE || nBlockOffset < 0) return nullptr;
 
-  if (fseek(fp, 0, SEEK_END) != 0) return nullptr;
-  const long nFileSize = ftell(fp);
   // Bytes past the end of the file read as zero, so the buffer never needs to
   // be larger than what the file holds from the block on (or a list header).
-  long nAvail = nFileSize - long(nBlockOffset);
-  if (nAvail < 0) nAvail = 0;
-  const int nBufLen = int(std::max<long>(KX_LIST_HEADER_SIZE, std::min<long>(nBlockSize, nAvail)));
+  const long long nAvail = std::max<long long>(0, nFileSize - nBlockOffset);
+  const int nBufLen = int(std::max<long long>(KX_LIST_HEADER_SIZE, std::min<long long>(nBlockSize, nAvail)));
 
   uint8_t* pBuf = new (std::nothrow) uint8_t[nBufLen];
   KX_ASSERT(pBuf);
@@ -108,9 +115,8 @@ TKXChunkList* TKXSerializer::ReadFromFile(const std::string& fileName, int nList
 }
 
 std::string TKXSerializer::CheckFile(const std::string& fileName) {
-  long long nSize = 0;
   const char* pKind = nullptr;
-  FILE* fp = OpenRegular(fileName, nSize, &pKind);
+  FILE* fp = OpenRegular(fileName, nullptr, &pKind);
   if (!fp && pKind) return "File di dati non valido (" + std::string(pKind) + "): " + fileName;
   if (!fp) return "File di dati illeggibile: " + fileName + " (" + strerror(errno) + ")";
   TFileCloser closer{fp};
@@ -135,7 +141,7 @@ std::string TKXSerializer::CheckFile(const std::string& fileName) {
 
 std::string TKXSerializer::CheckBlocks(const std::string& fileName) {
   long long nFileSize = 0;
-  FILE* fp = OpenRegular(fileName, nFileSize);
+  FILE* fp = OpenRegular(fileName, &nFileSize);
   if (!fp) return "File di dati illeggibile: " + fileName + " (" + strerror(errno) + ")";
   TFileCloser closer{fp};
   std::vector<uint8_t> header(KX_ARCHIVE_HEADER_SIZE, 0);
@@ -151,12 +157,12 @@ std::string TKXSerializer::CheckBlocks(const std::string& fileName) {
     const uint8_t* p = &header[KX_ARCHIVE_DIR_OFFSET + size_t(i) * KX_ARCHIVE_ENTRY_SIZE];
     blocks.push_back({GetInt(p + 272), int64_t(GetInt(p + 272)) + GetInt(p + 264), GetInt(p + 256)});
   }
-  const int64_t nDirEnd = KX_ARCHIVE_DIR_OFFSET + int64_t(nItems) * KX_ARCHIVE_ENTRY_SIZE;
   const std::string damaged = "Archivio danneggiato: lista ";
   for (const TBlock& b : blocks) {
-    if (b.nEnd - b.nStart < KX_LIST_HEADER_SIZE)
+    if (b.nEnd - b.nStart < KX_LIST_HEADER_SIZE || b.nEnd - b.nStart > KX_MAX_BLOCK_SIZE)
       return damaged + std::to_string(b.nListId) + " (blocco di " + std::to_string(b.nEnd - b.nStart) + " byte)";
-    if (b.nStart < nDirEnd) return damaged + std::to_string(b.nListId) + " (blocco dentro l'intestazione)";
+    // Blocks follow the header, even where its directory leaves room.
+    if (b.nStart < KX_ARCHIVE_HEADER_SIZE) return damaged + std::to_string(b.nListId) + " (blocco dentro l'intestazione)";
   }
   // In file order; of two blocks at one offset the earlier entry comes first.
   std::stable_sort(blocks.begin(), blocks.end(), [](const TBlock& a, const TBlock& b) { return a.nStart < b.nStart; });

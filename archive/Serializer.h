@@ -10,12 +10,16 @@ const int KX_ARCHIVE_HEADER_SIZE = 65536;
 const int KX_ARCHIVE_ENTRY_SIZE = 276;
 const int KX_ARCHIVE_DIR_OFFSET = 324;
 const int KX_ARCHIVE_MAX_ITEMS = 236;
+// Largest block read: room for one picture as large as the decoders take and
+// much besides; the largest shipped block (the terrain list) is 3.8 MB.
+const int KX_MAX_BLOCK_SIZE = 128 << 20;
 extern const char* const KX_ARCHIVE_SIGNATURE;
 
 class TKXSerializer {
  public:
   // A new list read from the archive's block for that list id, or null when
-  // the file cannot be opened, is not an archive or has no such list.
+  // the file cannot be opened, is not an archive, has no such list or gives
+  // it a block smaller than a list header or larger than KX_MAX_BLOCK_SIZE.
   // *pIntact (when given) tells whether the block lay wholly inside the file
   // and held every chunk its list header announces.
   static TKXChunkList* ReadFromFile(const std::string& fileName, int nListId, bool* pIntact = nullptr);
@@ -26,9 +30,10 @@ class TKXSerializer {
   // such, and is never read from.
   static std::string CheckFile(const std::string& fileName);
   // What is wrong with the blocks of a file that passed CheckFile ("" when
-  // nothing is): a block smaller than a list header, reaching into the
-  // directory, overlapping another block, starting past the end of the file
-  // (each naming its list), or cut short by the end of the file.
+  // nothing is): a block smaller than a list header or larger than
+  // KX_MAX_BLOCK_SIZE, starting inside the header, overlapping another block,
+  // starting past the end of the file (each naming its list), or cut short by
+  // the end of the file.
   static std::string CheckBlocks(const std::string& fileName);
   // Writes an archive holding these lists, their blocks in this order after
   // the header; the directory id of each list is its header's nId. False when

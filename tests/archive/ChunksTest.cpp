@@ -4,6 +4,8 @@
 #include <cstring>
 #include <memory>
 
+#include <unistd.h>
+
 #include "ArchiveFixtures.h"
 
 namespace {
@@ -176,4 +178,49 @@ TEST(Chunks, NamesAreCutToTheirFieldAndAlwaysTerminated) {
   std::unique_ptr<TKXChunk> pIn(CreateChunk(ctBmp));
   ASSERT_GT(pIn->ReadFromMemory(buf.data() + 256, int(buf.size()) - 256), 0);
   EXPECT_EQ(strlen(pIn->Common().szName), 255u);
+}
+
+// Each kind reads a payload as large as its bound and refuses one byte more,
+// from memory and from a file, whatever the block or file holds besides.
+TEST(Chunks, EachKindReadsPayloadsUpToItsBoundAndNoMore) {
+  const struct {
+    int nType;
+    int nBound;
+  } cases[] = {
+      {ctRtf, KX_MAX_OTHER_PAYLOAD},          {ctImageRawRgba, KX_MAX_PICTURE_PAYLOAD},
+      {ctBmp, KX_MAX_PICTURE_PAYLOAD},        {ctWav, KX_MAX_SOUND_PAYLOAD},
+      {ctAvi, KX_MAX_OTHER_PAYLOAD},          {ctWmv, KX_MAX_OTHER_PAYLOAD},
+      {ctVrmlShape, KX_MAX_TEXT_PAYLOAD},     {ctCamera, KX_MAX_OTHER_PAYLOAD},
+  };
+  EXPECT_GE(KX_MAX_PICTURE_PAYLOAD, 4096 * 4096 * 4 + 512) << "a picture as large as the decoders take";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.nType);
+    EXPECT_EQ(MaxPayloadSize(c.nType), c.nBound);
+    std::unique_ptr<TKXChunk> pOut(MakeChunk(c.nType, 1, 0, "big", TBytes(1, 0x55)));
+    TBytes record(pOut->GetSize());
+    pOut->WriteToMemory(record.data());
+    record.erase(record.begin(), record.begin() + 256);
+    record.pop_back();
+    const int nRecord = int(record.size());
+    for (int nSize : {c.nBound, c.nBound + 1}) {
+      const bool bTaken = nSize == c.nBound;
+      PutLE32(record, 0, nSize);
+      // The block holds the whole payload and more.
+      TBytes block(record);
+      block.resize(size_t(nRecord) + nSize + 16, 0x33);
+      std::unique_ptr<TKXChunk> pIn(CreateChunk(c.nType));
+      EXPECT_EQ(pIn->ReadFromMemory(block.data(), int(block.size())), bTaken ? nRecord + nSize : 0) << nSize;
+      EXPECT_EQ(pIn->Common().pData != nullptr, bTaken) << nSize;
+      block = TBytes();
+      pIn.reset(CreateChunk(c.nType));
+      FILE* fp = tmpfile();
+      ASSERT_TRUE(fp);
+      fwrite(record.data(), 1, record.size(), fp);
+      ASSERT_EQ(ftruncate(fileno(fp), off_t(nRecord) + nSize + 16), 0);
+      rewind(fp);
+      EXPECT_EQ(pIn->ReadFromFile(fp), bTaken ? 1 : 0) << nSize;
+      EXPECT_EQ(pIn->Common().pData != nullptr, bTaken) << nSize;
+      fclose(fp);
+    }
+  }
 }

@@ -2,10 +2,13 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <memory>
+#include <set>
 
 #include <Inventor/SoDB.h>
 #include <Inventor/SoOutput.h>
@@ -16,6 +19,7 @@
 
 #include "ArchiveFixtures.h"
 #include "archive/DataBanker.h"
+#include "archive/Serializer.h"
 #include "archive/TSgiRgb.h"
 #include "TestSupport.h"
 #include "platform/CoinSystem.h"
@@ -318,4 +322,213 @@ TEST(DataBankerCheck, RequestsAfterTheCheckNeedNoFileAndGiveWhatTheFileGives) {
   // Let go of, a request reads the file again: now one that is no archive.
   checked.ReleaseDecoded();
   EXPECT_EQ(checked.GetShape(3310, true), nullptr);
+}
+
+namespace {
+// The built archive's lists, to change and write again with the project's writer.
+class TBuiltLists {
+ public:
+  TBuiltLists() {
+    const std::string path = BuiltDataDir() + "/crv44.bin";
+    const TBytes file = ReadFileBytes(path);
+    for (int i = 0; i < GetLE32(file, 320); ++i)
+      m_Lists.emplace_back(TKXSerializer::ReadFromFile(path, GetLE32(file, KX_ARCHIVE_DIR_OFFSET + 276 * i + 256)));
+  }
+  TKXChunkList* List(int nId) {
+    for (auto& p : m_Lists)
+      if (p->Header().nId == nId) return p.get();
+    return nullptr;
+  }
+  // The first chunk of that kind with that id (user id for images).
+  TKXChunk* Item(int nListId, int nType, int nId) {
+    TKXChunkList* pList = List(nListId);
+    for (int i = 0; pList && i < pList->GetNumChunks(); ++i) {
+      TKXChunk* p = pList->GetChunk(i);
+      if (p->GetType() == nType && (nType == ctImageRawRgba ? p->Common().nUserId : p->Common().nId) == nId) return p;
+    }
+    return nullptr;
+  }
+  std::string Write(const std::string& folder) {
+    std::vector<const TKXChunkList*> lists;
+    for (auto& p : m_Lists) lists.push_back(p.get());
+    return WriteArchive(folder, lists);
+  }
+
+ private:
+  std::vector<std::unique_ptr<TKXChunkList>> m_Lists;
+};
+
+// A 1-bit BMP of w x h pixels (rows top first when h is negative): a few
+// bytes a pixel on disk for a picture of any size in memory.
+TBytes MonoBmp(int nWidth, int nHeight) {
+  const int nRow = (nWidth + 31) / 32 * 4;
+  TBytes bmp(62 + size_t(nRow) * std::abs(nHeight), 0xA5);
+  bmp[0] = 'B';
+  bmp[1] = 'M';
+  PutLE32(bmp, 2, int32_t(bmp.size()));
+  PutLE32(bmp, 6, 0);
+  PutLE32(bmp, 10, 62);
+  PutLE32(bmp, 14, 40);
+  PutLE32(bmp, 18, nWidth);
+  PutLE32(bmp, 22, nHeight);
+  PutLE32(bmp, 26, 1 | 1 << 16);  // one plane, one bit a pixel
+  for (int at : {30, 34, 38, 42, 46, 50}) PutLE32(bmp, at, 0);
+  PutLE32(bmp, 54, 0);
+  PutLE32(bmp, 58, 0xFFFFFF);
+  return bmp;
+}
+
+// The message of the check's exception, "" when it passed.
+std::string CheckMessage(TDataBanker& banker, size_t nLimit = KX_MAX_DECODED_TOTAL) {
+  try {
+    banker.CheckArchive(nLimit);
+  } catch (const EDataBanker& e) {
+    return e.what();
+  }
+  return "";
+}
+
+std::string ItemText(const TagDataItem& item) {
+  return "Archivio danneggiato: lista " + std::to_string(item.nListId) +
+         (item.Request == rqShape ? "" : " elemento " + std::to_string(item.nItem));
+}
+}  // namespace
+
+// A picture is decoded up to 4096 x 4096 pixels, whichever way its rows run.
+TEST(DataBankerCheck, ABitmapOnePixelOverItsCapEitherWayIsDamage) {
+  InitCoinSystem();
+  const struct {
+    int nWidth, nHeight;
+    bool bTaken;
+  } cases[] = {
+      {4096, 4096, true}, {4097, 4096, false}, {4096, 4097, false}, {4096, -4096, true}, {4096, -4097, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.nWidth) + " x " + std::to_string(c.nHeight));
+    TTempDir dir;
+    TBuiltLists lists;
+    TKXChunk* pGauge = lists.Item(1100, ctBmp, 1110);
+    ASSERT_TRUE(pGauge);
+    const TBytes bmp = MonoBmp(c.nWidth, c.nHeight);
+    pGauge->SetPayload(bmp.data(), int(bmp.size()));
+    TDataBanker banker(lists.Write(dir.Path()));
+    EXPECT_EQ(CheckMessage(banker), c.bTaken ? "" : "Archivio danneggiato: lista 1100 elemento 1110");
+    if (c.bTaken) {
+      std::unique_ptr<TBitmap> pBmp(banker.GetBitmap(1100, 1110));
+      ASSERT_TRUE(pBmp);
+      EXPECT_EQ(pBmp->Width(), 4096);
+      EXPECT_EQ(pBmp->Height(), 4096);
+    }
+  }
+}
+
+// What the check keeps, counted here from the files' own headers: each list
+// as it lies in its block, when its first item is read, then the pixels of
+// each picture, texture and model image. Any item just over the limit is
+// named; at the limit it passes.
+TEST(DataBankerCheck, WhatItKeepsIsBoundAtTheLimitForEveryKind) {
+  InitCoinSystem();
+  const std::string path = BuiltDataDir() + "/crv44.bin";
+  const TBytes file = ReadFileBytes(path);
+  std::vector<std::pair<TagDataItem, size_t>> kept;  // each item with the total kept once it is read
+  std::set<int> read;
+  size_t nTotal = 0;
+  for (const TagDataItem& item : TDataBanker::RequiredItems()) {
+    std::unique_ptr<TKXChunkList> pList(TKXSerializer::ReadFromFile(path, item.nListId));
+    ASSERT_TRUE(pList);
+    if (read.insert(item.nListId).second)
+      for (int i = 0; i < GetLE32(file, 320); ++i)
+        if (GetLE32(file, KX_ARCHIVE_DIR_OFFSET + 276 * i + 256) == item.nListId)
+          nTotal += size_t(GetLE32(file, KX_ARCHIVE_DIR_OFFSET + 276 * i + 264));
+    const TKXChunk* pChunk = nullptr;
+    for (int i = 0; i < pList->GetNumChunks() && !pChunk; ++i) {
+      const TKXChunk* p = pList->GetChunk(i);
+      if (item.Request == rqTexture && p->GetType() == ctImageRawRgba && p->Common().nUserId == item.nItem) pChunk = p;
+      if ((item.Request == rqBitmap || item.Request == rqPicture) && p->GetType() == ctBmp && p->Common().nId == item.nItem)
+        pChunk = p;
+    }
+    const uint8_t* d = pChunk ? pChunk->Common().pData : nullptr;
+    if (item.Request == rqTexture) {
+      ASSERT_TRUE(d);
+      nTotal += size_t(d[6] << 8 | d[7]) * size_t(d[8] << 8 | d[9]) * 4;
+    } else if (item.Request == rqBitmap || item.Request == rqPicture) {
+      ASSERT_TRUE(d);
+      const TBytes header(d, d + 26);
+      nTotal += size_t(GetLE32(header, 18)) * size_t(std::abs(GetLE32(header, 22))) * 4;
+    } else if (item.Request == rqShape) {
+      // Each image fills every texture node of its name.
+      std::string text;
+      for (int i = 0; i < pList->GetNumChunks(); ++i)
+        if (pList->GetChunk(i)->GetType() == ctVrmlShape)
+          text.assign(reinterpret_cast<const char*>(pList->GetChunk(i)->Common().pData), pList->GetChunk(i)->Common().nSize);
+      for (int i = 0; i < pList->GetNumChunks(); ++i) {
+        const TKXChunk* p = pList->GetChunk(i);
+        if (p->GetType() != ctImageRawRgba) continue;
+        const auto& img = static_cast<const TKXChunkImageRawRgba*>(p)->m_Data;
+        const std::string def = std::string("DEF ") + img.szName + " Texture2";
+        for (size_t at = text.find(def); at != std::string::npos; at = text.find(def, at + 1))
+          nTotal += size_t(img.nWidth) * img.nHeight * img.nComponents;
+      }
+    }
+    kept.push_back({item, nTotal});
+  }
+  ASSERT_LT(nTotal, KX_MAX_DECODED_TOTAL / 4) << "the shipped archive keeps far less than the limit";
+
+  TDataBanker banker(path);
+  EXPECT_EQ(CheckMessage(banker, nTotal), "");
+  // Gauge bitmaps, a sound list (its bytes only), models with and without an
+  // image, the terrain map, a ground texture, the last texture.
+  const TagDataItem probes[] = {{1100, rqBitmap, 1110}, {1400, rqBitmap, 1420}, {2000, rqWave, 2210},
+                                {3210, rqShape, 0},     {3220, rqShape, 0},     {5400, rqPicture, 5410},
+                                {5400, rqTexture, 5421}, {5900, rqTexture, 5925}};
+  for (const TagDataItem& probe : probes) {
+    SCOPED_TRACE(ItemText(probe));
+    auto it = std::find_if(kept.begin(), kept.end(), [&](const auto& k) { return k.first == probe; });
+    ASSERT_NE(it, kept.end());
+    const size_t nBefore = it == kept.begin() ? 0 : std::prev(it)->second;
+    ASSERT_GT(it->second, nBefore) << "the probe keeps something";
+    EXPECT_EQ(CheckMessage(banker, it->second - 1).rfind(ItemText(probe) + " (dati oltre ", 0), 0u)
+        << CheckMessage(banker, it->second - 1);
+    // At its limit the item fits: the next that keeps anything does not.
+    auto next = std::find_if(std::next(it), kept.end(), [&](const auto& k) { return k.second > it->second; });
+    const std::string atLimit = CheckMessage(banker, it->second);
+    if (next == kept.end()) {
+      EXPECT_EQ(atLimit, "");
+    } else {
+      EXPECT_EQ(atLimit.rfind(ItemText(next->first) + " (dati oltre ", 0), 0u) << atLimit;
+    }
+  }
+}
+
+// On the program's path, after the check, the first of two chunks that match
+// a request is the one handed out.
+TEST(DataBankerCheck, TheFirstMatchingItemIsHandedOutAfterTheCheck) {
+  InitCoinSystem();
+  TTempDir dir;
+  TBuiltLists lists;
+  // A second item of each kind behind the first, with other contents.
+  lists.List(5700)->AddChunk(MakeSgiChunk(5710, Sgi(1, 1, 4, 7, false)));
+  lists.List(1100)->AddChunk(MakeChunk(ctBmp, 1120, 0, "second", MakeBmp(5, 5, 1, 2, 3)));
+  lists.List(5400)->AddChunk(MakeChunk(ctBmp, 5410, 0, "second", MakeBmp(5, 5, 1, 2, 3)));
+  lists.List(2000)->AddChunk(MakeChunk(ctWav, 2230, 0, "second", MakeWav({1, 2, 3})));
+  TDataBanker checked(lists.Write(dir.Path())), plain(BuiltDataDir() + "/crv44.bin");
+  checked.CheckArchive();
+
+  SoTexture2* pTex = checked.GetTexture(5700, 5710);
+  SoTexture2* pFirst = plain.GetTexture(5700, 5710);
+  ASSERT_TRUE(pTex && pFirst);
+  pTex->ref();
+  pFirst->ref();
+  EXPECT_EQ(TexturePixels(pTex), TexturePixels(pFirst));
+  pTex->unref();
+  pFirst->unref();
+  std::unique_ptr<TBitmap> pBmp(checked.GetBitmap(1100, 1120)), pPic(checked.GetPicture(5400, 5410));
+  std::unique_ptr<TBitmap> pBmpFirst(plain.GetBitmap(1100, 1120)), pPicFirst(plain.GetPicture(5400, 5410));
+  ASSERT_TRUE(pBmp && pPic && pBmpFirst && pPicFirst);
+  EXPECT_EQ(pBmp->Width(), pBmpFirst->Width());
+  EXPECT_EQ(pPic->Width(), pPicFirst->Width());
+  int nSize = 0, nFirst = 0;
+  std::unique_ptr<unsigned char[]> pWave(checked.GetWave(2000, 2230, nSize)), pWaveFirst(plain.GetWave(2000, 2230, nFirst));
+  ASSERT_EQ(nSize, nFirst);
+  EXPECT_EQ(0, memcmp(pWave.get(), pWaveFirst.get(), size_t(nSize)));
 }

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -97,7 +102,10 @@ TEST(Serializer, DirectoryFaultsAreRefused) {
       {"block smaller than a list header", [](TBytes& f) { PutLE32(f, 324 + 276 + 264, 511); }, 2000, -1, false},
       {"negative block offset", [](TBytes& f) { PutLE32(f, 324 + 276 + 272, -512); }, 2000, -1, false},
       {"block wholly past the end", [](TBytes& f) { PutLE32(f, 324 + 276 + 272, 0x7FFFF000); }, 2000, 0, false},
-      {"block size past the end", [](TBytes& f) { PutLE32(f, 324 + 276 + 264, 0x7FFFFFFF); }, 2000, 1, false},
+      {"block size past the end, at the bound", [](TBytes& f) { PutLE32(f, 324 + 276 + 264, KX_MAX_BLOCK_SIZE); },
+       2000, 1, false},
+      {"block size over the bound", [](TBytes& f) { PutLE32(f, 324 + 276 + 264, KX_MAX_BLOCK_SIZE + 1); }, 2000, -1,
+       false},
       {"more chunks announced than the block holds",
        [](TBytes& f) { PutLE32(f, size_t(GetLE32(f, 324 + 276 + 272)) + 332, 0x7FFFFFFF); }, 2000, 1, false},
       {"same id twice: the earlier wins", [](TBytes& f) { PutLE32(f, 324 + 276 + 256, 3110); }, 3110, 1, true},
@@ -229,7 +237,17 @@ TEST(Serializer, BlockCheckNamesOverlapsStraysAndCuts) {
          std::copy(f.begin() + GetLE32(f, 324 + 276 + 272), f.begin() + GetLE32(f, 324 + 276 + 272) + nSize,
                    f.begin() + 1000);
          PutLE32(f, 324 + 276 + 272, 1000);
-       }, ""},
+       }, "Archivio danneggiato: lista 2000 (blocco dentro l'intestazione)"},
+      {"a block ending at the header's last byte", [](TBytes& f) {
+         const int nSize = GetLE32(f, 324 + 276 + 264);
+         std::copy(f.begin() + GetLE32(f, 324 + 276 + 272), f.begin() + GetLE32(f, 324 + 276 + 272) + nSize,
+                   f.begin() + 65536 - nSize);
+         PutLE32(f, 324 + 276 + 272, 65536 - nSize);
+       }, "Archivio danneggiato: lista 2000 (blocco dentro l'intestazione)"},
+      {"a block larger than the bound", [](TBytes& f) { PutLE32(f, e1 + 264, KX_MAX_BLOCK_SIZE + 1); },
+       "Archivio danneggiato: lista 2000 (blocco di " + std::to_string(KX_MAX_BLOCK_SIZE + 1) + " byte)"},
+      {"a block as large as the bound, past the end", [](TBytes& f) { PutLE32(f, e1 + 264, KX_MAX_BLOCK_SIZE); },
+       "File di dati troncato (lista 2000 incompleta): "},
       {"a block starting past the end", [](TBytes& f) { PutLE32(f, e1 + 272, int32_t(f.size()) + 1); },
        "Archivio danneggiato: lista 2000 (blocco oltre la fine del file)"},
       {"cut right after the header", [](TBytes& f) { f.resize(65536); }, "File di dati troncato (lista 3110 incompleta): "},
@@ -265,4 +283,33 @@ TEST(Serializer, AnArchiveOfAsManyListsAsTheHeaderHoldsPassesTheChecks) {
   PutLE32(file, 320, KX_ARCHIVE_MAX_ITEMS + 1);
   WriteFileBytes(path, file);
   EXPECT_EQ(TKXSerializer::CheckFile(path), "File di dati danneggiato (indice di 237 voci): " + path);
+}
+
+namespace {
+// While set, every fstat of this program fails with that error.
+int g_nFstatError = 0;
+}  // namespace
+
+extern "C" int fstat(int fd, struct stat* pStat) noexcept {
+  if (g_nFstatError) {
+    errno = g_nFstatError;
+    return -1;
+  }
+  static const auto pReal = reinterpret_cast<int (*)(int, struct stat*)>(dlsym(RTLD_NEXT, "fstat"));
+  return pReal(fd, pStat);
+}
+
+// A file whose status cannot be read is named unreadable for the reason the
+// system gave, not for whatever its unread mode would say.
+TEST(Serializer, AFileWhoseStatusCannotBeReadIsUnreadableForTheSystemsReason) {
+  TTempDir dir;
+  const std::string path = TwoListArchive(dir);
+  g_nFstatError = EIO;
+  const std::string checked = TKXSerializer::CheckFile(path), blocks = TKXSerializer::CheckBlocks(path);
+  std::unique_ptr<TKXChunkList> pList(TKXSerializer::ReadFromFile(path, 2000));
+  g_nFstatError = 0;
+  EXPECT_EQ(checked, "File di dati illeggibile: " + path + " (Input/output error)");
+  EXPECT_EQ(blocks, "File di dati illeggibile: " + path + " (Input/output error)");
+  EXPECT_FALSE(pList);
+  EXPECT_EQ(TKXSerializer::CheckFile(path), "");
 }

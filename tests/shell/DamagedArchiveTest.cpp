@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -181,7 +182,31 @@ struct TagDamage {
   std::function<void(TArchiveCopy&)> Lists;  // damage done to the lists before writing
   std::function<void(TBytes&)> File;         // damage done to the written bytes
   std::string Expected;                      // the box text must hold this
+  std::function<void(const std::string&)> Written = nullptr;  // done to the file once written
 };
+
+// A mono WAV of that many bytes of data, one or two bytes a sample.
+TBytes Wave(int nChannels, int nBits, size_t nData) {
+  TBytes b(44 + nData, 0x80);
+  memcpy(&b[0], "RIFF", 4);
+  PutLE32(b, 4, int32_t(36 + nData));
+  memcpy(&b[8], "WAVEfmt ", 8);
+  PutLE32(b, 16, 16);
+  PutLE32(b, 20, 1 | nChannels << 16);
+  PutLE32(b, 24, 22050);
+  PutLE32(b, 28, 22050 * nChannels * nBits / 8);
+  PutLE32(b, 32, (nChannels * nBits / 8) | nBits << 16);
+  memcpy(&b[36], "data", 4);
+  PutLE32(b, 40, int32_t(nData));
+  return b;
+}
+
+// The file grown, sparse, to the end of the list's block.
+void GrowToBlockEnd(const std::string& path, int nListId) {
+  const TBytes file = ReadBytes(path);
+  const size_t at = EntryOf(file, nListId);
+  ASSERT_EQ(truncate(path.c_str(), off_t(GetLE32(file, at + 272)) + GetLE32(file, at + 264)), 0);
+}
 
 // A program folder holding the flight model, for an archive still to be placed.
 void PrepareFolder(const TTempDir& dir) {
@@ -229,8 +254,10 @@ TEST(DamagedArchive, EveryDamageIsNamedInABoxAndEndsWithCodeOne) {
       {"directory entry past the end", nullptr,
        [](TBytes& f) { PutLE32(f, EntryOf(f, 5700) + 272, int32_t(f.size()) + 1000); },
        "Archivio danneggiato: lista 5700 (blocco oltre la fine del file)"},
-      {"block size past the end", nullptr, [](TBytes& f) { PutLE32(f, EntryOf(f, 1400) + 264, 0x7FFFFFF0); },
+      {"block size past the end", nullptr, [](TBytes& f) { PutLE32(f, EntryOf(f, 1400) + 264, KX_MAX_BLOCK_SIZE); },
        "(blocco sovrapposto a quello della lista 1400)"},
+      {"block size over the bound", nullptr, [](TBytes& f) { PutLE32(f, EntryOf(f, 1400) + 264, 0x7FFFFFF0); },
+       "Archivio danneggiato: lista 1400 (blocco di 2147483632 byte)"},
       {"block one byte into the next",
        nullptr,
        [](TBytes& f) { PutLE32(f, EntryOf(f, 1300) + 264, GetLE32(f, EntryOf(f, 1300) + 264) + 1); },
@@ -357,6 +384,57 @@ TEST(DamagedArchive, EveryDamageIsNamedInABoxAndEndsWithCodeOne) {
          for (int nUserId = 5421; nUserId <= 5442; ++nUserId) SetPayload(a.Item(5400, ctImageRawRgba, nUserId), sgi);
        },
        nullptr, "MB in tutto)"},
+      {"a 2^31-byte block holding a text item of 2 GB",
+       nullptr,
+       [](TBytes& f) {
+         // The cloud list's block again at the end of the file, with one more
+         // chunk: a text item that fills the block; the file grows sparse.
+         const size_t at = EntryOf(f, 5550);
+         TBytes block(f.begin() + GetLE32(f, at + 272), f.begin() + GetLE32(f, at + 272) + GetLE32(f, at + 264));
+         PutLE32(block, 332, GetLE32(block, 332) + 1);
+         TBytes text(KX_CHUNK_HEADER_SIZE + TagKXChunkPlain::Size, 0);
+         memcpy(text.data(), KX_CHUNK_MAGIC, strlen(KX_CHUNK_MAGIC));
+         PutLE32(text, 64, ctRtf);
+         PutLE32(text, KX_CHUNK_HEADER_SIZE, INT32_MAX - int32_t(block.size() + text.size()));
+         PutLE32(f, at + 272, int32_t(f.size()));
+         PutLE32(f, at + 264, INT32_MAX);
+         f.insert(f.end(), block.begin(), block.end());
+         f.insert(f.end(), text.begin(), text.end());
+       },
+       "Archivio danneggiato: lista 5550 (blocco di 2147483647 byte)",
+       [](const std::string& path) { GrowToBlockEnd(path, 5550); }},
+      {"a block inside the header, after its directory",
+       nullptr,
+       [](TBytes& f) {
+         const size_t at = EntryOf(f, 3320);
+         const int nSize = GetLE32(f, at + 264), nPlace = KX_ARCHIVE_HEADER_SIZE - nSize - 1000;
+         std::copy_n(f.begin() + GetLE32(f, at + 272), nSize, f.begin() + nPlace);
+         PutLE32(f, at + 272, nPlace);
+       },
+       "Archivio danneggiato: lista 3320 (blocco dentro l'intestazione)"},
+      {"a sound one byte over the sound bound",
+       [](TArchiveCopy& a) { SetPayload(a.Item(2000, ctWav, 2210), Wave(1, 8, KX_MAX_SOUND_PAYLOAD + 1 - 44)); },
+       nullptr, "Archivio danneggiato: lista 2000"},
+      {"scene text one byte over the text bound",
+       [](TArchiveCopy& a) {
+         std::string text = "#Inventor V2.1 ascii\nSeparator { Cube { } }\n";
+         text.resize(size_t(KX_MAX_TEXT_PAYLOAD) + 1, ' ');
+         SetSceneText(a, 3370, text);
+       },
+       nullptr, "Archivio danneggiato: lista 3370"},
+      {"a text item one byte over its bound",
+       [](TArchiveCopy& a) {
+         TKXChunk* pText = CreateChunk(ctRtf);
+         SetPayload(pText, TBytes(size_t(KX_MAX_OTHER_PAYLOAD) + 1, 'x'));
+         a.List(5550)->AddChunk(pText);
+       },
+       nullptr, "Archivio danneggiato: lista 5550"},
+      {"a sound whose data holds no sample",
+       [](TArchiveCopy& a) { SetPayload(a.Item(2000, ctWav, 2230), Wave(1, 8, 0)); },
+       nullptr, "Archivio danneggiato: lista 2000 elemento 2230"},
+      {"a stereo 16-bit sound whose data holds less than one sample each side",
+       [](TArchiveCopy& a) { SetPayload(a.Item(2000, ctWav, 2240), Wave(2, 16, 3)); },
+       nullptr, "Archivio danneggiato: lista 2000 elemento 2240"},
       {"last scene text damaged, the first sound",
        [](TArchiveCopy& a) {
          TKXChunk* pLast = CreateChunk(ctVrmlShape);
@@ -374,6 +452,7 @@ TEST(DamagedArchive, EveryDamageIsNamedInABoxAndEndsWithCodeOne) {
     TBytes bytes = archive.Bytes(dir.Path());
     if (c.File) c.File(bytes);
     WriteBytes(dir.Path() + "/data/crv44.bin", bytes);
+    if (c.Written) c.Written(dir.Path() + "/data/crv44.bin");
 
     int status = 0;
     const std::string output = RunChild(dir.Path(), status);

@@ -57,8 +57,9 @@ class TStartedSimulator : public ::testing::Test {
     TForm::s_OnModal = nullptr;
     SetProgramFolder("");
   }
-  void Start(int quality = -1) {
-    SetProgramFolder(BuiltProgramDir());
+  // From the built program folder unless another is given.
+  void Start(int quality = -1, const std::string& folder = "") {
+    SetProgramFolder(folder.empty() ? BuiltProgramDir() : folder);
     if (quality < 0) AnswerStartupDialog(true);
     else AnswerStartupDialogWithQuality(quality);
     m_pSM = new TSceneManager;

@@ -16,6 +16,7 @@
 
 #include "StartedSimulator.h"
 #include "aircraft/Aircrafts.h"
+#include "archive/DataBanker.h"
 #include "TestSupport.h"
 #include "platform/Application.h"
 #include "platform/CoinSystem.h"
@@ -102,6 +103,31 @@ TEST(MissingArchive, ShowsTheBoxAndEndsWithCodeOne) {
   EXPECT_EQ(s.Sink.Boxes[0].Text, "Errore: File di dati non trovato.\n\nPremere un tasto per terminare...   \n\n");
   EXPECT_EQ(s.Sink.Boxes[0].Caption, " CRV44:");
   EXPECT_EQ(s.Sink.Boxes[0].Flags, unsigned(MB_TASKMODAL | MB_ICONHAND));
+}
+
+namespace {
+// Started from a folder of its own, whose archive a test may spoil.
+class StartedOnACopy : public TStartedSimulator {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(m_Dir.Path() + "/data");
+    std::filesystem::copy(BuiltDataDir() + "/jsbsim", m_Dir.Path() + "/data/jsbsim",
+                          std::filesystem::copy_options::recursive);
+    std::filesystem::copy_file(BuiltDataDir() + "/crv44.bin", m_Dir.Path() + "/data/crv44.bin");
+    Start(-1, m_Dir.Path());
+  }
+  TTempDir m_Dir;
+};
+}  // namespace
+
+// Once everything is built, nothing the archive check decoded stays for the
+// flight: a request reads the file again, which is now no archive.
+TEST_F(StartedOnACopy, StartUpLetsGoOfWhatTheArchiveCheckKept) {
+  ASSERT_NE(m_pSM->Renderer(), nullptr);
+  ASSERT_NE(g_pDataBanker, nullptr);
+  std::ofstream(m_Dir.Path() + "/data/crv44.bin", std::ios::binary | std::ios::trunc) << "not an archive";
+  EXPECT_EQ(g_pDataBanker->GetShape(3310, true), nullptr) << "a model was kept";
+  EXPECT_THROW(g_pDataBanker->GetTexture(5700, 5710), TExitCalled) << "a texture was kept";
 }
 
 TEST_F(StartedSimulator, StartsRunningInTheCockpitViewWithTheOverlayOn) {
