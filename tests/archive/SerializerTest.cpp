@@ -238,12 +238,8 @@ TEST(Serializer, BlockCheckNamesOverlapsStraysAndCuts) {
                    f.begin() + 1000);
          PutLE32(f, 324 + 276 + 272, 1000);
        }, "Archivio danneggiato: lista 2000 (blocco dentro l'intestazione)"},
-      {"a block ending at the header's last byte", [](TBytes& f) {
-         const int nSize = GetLE32(f, 324 + 276 + 264);
-         std::copy(f.begin() + GetLE32(f, 324 + 276 + 272), f.begin() + GetLE32(f, 324 + 276 + 272) + nSize,
-                   f.begin() + 65536 - nSize);
-         PutLE32(f, 324 + 276 + 272, 65536 - nSize);
-       }, "Archivio danneggiato: lista 2000 (blocco dentro l'intestazione)"},
+      {"a block starting at the header's last byte", [](TBytes& f) { PutLE32(f, e1 + 272, 65535); },
+       "Archivio danneggiato: lista 2000 (blocco dentro l'intestazione)"},
       {"a block larger than the bound", [](TBytes& f) { PutLE32(f, e1 + 264, KX_MAX_BLOCK_SIZE + 1); },
        "Archivio danneggiato: lista 2000 (blocco di " + std::to_string(KX_MAX_BLOCK_SIZE + 1) + " byte)"},
       {"a block as large as the bound, past the end", [](TBytes& f) { PutLE32(f, e1 + 264, KX_MAX_BLOCK_SIZE); },
