@@ -58,7 +58,8 @@ class TDataBanker {
 
   // Every item the program requests while it starts, in the order requested.
   static const std::vector<TagDataItem>& RequiredItems();
-  // Called with every request made of any data banker (none when empty).
+  // For tests and benchmarks: called inside every request made of any data
+  // banker (none when empty), so that what it throws names the request.
   static void SetRequestRecorder(std::function<void(const TagDataItem&)> recorder);
   // The item a request or the check was reading or building when an exception
   // left it (the innermost, the first time); false when none has.
