@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "archive/Chunks.h"
+#include "archive/SceneReader.h"
 
 class SoNode;
 
@@ -24,24 +25,6 @@ static_assert(sizeof(TKXChunkListHeader) == KX_LIST_HEADER_SIZE, "list header is
 
 typedef std::vector<TKXChunk*> CVecPtrChunks;
 
-// Deepest nesting of scene text read, and of the graph it makes; every model
-// needs a few dozen levels.
-const int KX_MAX_SCENE_NESTING = 1000;
-// Most nodes one scene text may create (the shipped models have a few dozen);
-// it bounds the reader's memory as well.
-const int KX_MAX_MODEL_NODES = 20000;
-// Largest model read: nodes, field values and vertices, each shared sub-graph
-// and each copy counted as often as it is drawn. The largest shipped model
-// (the parked aircraft) measures about 50,000: twentyfold headroom.
-const int KX_MAX_MODEL_SIZE = 1000000;
-// One node read from Inventor 2 or VRML 1 scene text in memory, reference
-// count 0; null when the text cannot be read or is not plain text, when it
-// names a node type or field that could make the reader open a file (only
-// plain geometry, properties and groups are taken) or creates too many nodes,
-// or when its graph has a cycle, nests too deeply, is larger than the model
-// bound or has a shape naming a vertex beyond the coordinates it is drawn
-// with. Needs the scene library initialised.
-SoNode* ReadSceneText(const uint8_t* pText, size_t nLen);
 
 class TKXChunkList {
  public:

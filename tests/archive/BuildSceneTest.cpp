@@ -147,7 +147,7 @@ TEST_F(BuildSceneTest, SceneTextNestedDeeperThanTheBoundIsRefusedBeforeReading) 
       // Deep enough to overflow the reader's stack if it were handed over.
       {"200,000 levels", nested(200000, ""), false},
       {"braces inside strings and comments do not count",
-       nested(KX_MAX_SCENE_NESTING - 1, "Info { string \"" + std::string(5000, '{') + "\\\" {\" }\n# " + std::string(5000, '[') + "\n"),
+       nested(KX_MAX_SCENE_NESTING - 1, "Info { string \"" + std::string(200, '{') + "\\\" {\" }\n# " + std::string(5000, '[') + "\n"),
        true},
       {"binary scene files are not taken", "#Inventor V2.1 binary\n", false},
       {"compressed scene files are not taken", "\x1f\x8b\x08", false},
@@ -253,24 +253,30 @@ TEST_F(BuildSceneTest, GraphsThatLoopOrDrawBeyondTheModelBoundAreRefused) {
       {"2^60 paths through a cube", Doubling(60, "Cube {}"), false},
       {"a chain of groups at the nesting bound", Chain(KX_MAX_SCENE_NESTING - 3), true},
       {"a chain of groups past the nesting bound", Chain(KX_MAX_SCENE_NESTING), false},
+      // Copies are not read at all (no model needs them): see NodeTypesNoModelNeedsAreRefused.
       {"an array of 10 x 10 x 10 cubes",
-       "Separator { Array { numElements1 10 numElements2 10 numElements3 10 Cube {} } }", true},
+       "Separator { Array { numElements1 10 numElements2 10 numElements3 10 Cube {} } }", false},
       {"an array of 3 x 10^10 cubes",
        "Separator { Array { numElements1 30000 numElements2 32000 numElements3 32000 Cube {} } }", false},
       {"an empty array of 3 x 10^9 places, each still stepped through",
        "Separator { Array { numElements1 1000 numElements2 1000 numElements3 3000 } }", false},
       {"an empty array of 10 x 10 x 10 places", "Separator { Array { numElements1 10 numElements2 10 numElements3 10 } }",
-       true},
+       false},
       {"arrays whose counts overflow when multiplied",
        "Array { numElements1 32767 numElements2 32767 numElements3 32767 "
        "Array { numElements1 32767 numElements2 32767 numElements3 32767 Cube {} } }",
        false},
-      {"a quad mesh of 100 x 100",
+      // Quad meshes are not read (no model needs them); a face set of as many vertices is.
+      {"a face set of 100 x 100 vertices",
        "Separator { Coordinate3 { point [" + [] {
          std::string p;
          for (int i = 0; i < 10000; ++i) p += " " + std::to_string(i % 100) + " " + std::to_string(i / 100) + " 0,";
          return p;
-       }() + " ] } QuadMesh { verticesPerColumn 100 verticesPerRow 100 } }",
+       }() + " ] } FaceSet { numVertices [" + [] {
+         std::string n;
+         for (int i = 0; i < 2500; ++i) n += " 4,";
+         return n;
+       }() + " ] } }",
        true},
       {"a quad mesh of 100,000 x 100,000",
        "Separator { QuadMesh { verticesPerColumn 100000 verticesPerRow 100000 } }", false},
@@ -323,12 +329,306 @@ TEST_F(BuildSceneTest, ShapesNamingVerticesBeyondTheirCoordinatesAreRefused) {
       {"a face set of more vertices than coordinates", "Separator { " + square + "FaceSet { numVertices [ 3, 3 ] } }", false},
       {"a face set starting past the coordinates",
        "Separator { " + square + "FaceSet { startIndex 2 numVertices [ 3 ] } }", false},
-      {"a quad mesh of 2 x 2", "Separator { " + square + "QuadMesh { verticesPerColumn 2 verticesPerRow 2 } }", true},
+      {"a quad mesh of 2 x 2, a type no model needs", "Separator { " + square + "QuadMesh { verticesPerColumn 2 verticesPerRow 2 } }", false},
       {"a quad mesh of 30 x 30 on 4 coordinates",
        "Separator { " + square + "QuadMesh { verticesPerColumn 30 verticesPerRow 30 } }", false},
       {"points past the coordinates", "Separator { " + square + "PointSet { numPoints 5 } }", false},
       {"a vertex past the coordinates under a hidden switch and shown",
        "Separator { " + square + "Switch { whichChild -3 IndexedFaceSet { coordIndex [ 0, 1, 4, -1 ] } } }", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pWhat);
+    EXPECT_EQ(Reads(c.text), c.bRead);
+  }
+}
+
+TEST_F(BuildSceneTest, TokensLongerThanTheBoundAreRefused) {
+  const int n = KX_MAX_SCENE_TOKEN;
+  auto number = [](int nLen) { return "1." + std::string(size_t(nLen - 2), '0'); };
+  auto hex = [](int nLen) { return "0x" + std::string(size_t(nLen - 2), '0'); };
+  auto name = [](int nLen) { return std::string(size_t(nLen), 'n'); };
+  struct {
+    const char* pWhat;
+    std::string text;
+    bool bRead;
+  } cases[] = {
+      {"a number at the bound", "Cube { width " + number(n) + " }", true},
+      {"a number one past it", "Cube { width " + number(n + 1) + " }", false},
+      {"an integer at the bound", "Switch { whichChild " + hex(n) + " Group {} }", true},
+      {"an integer one past it", "Switch { whichChild " + hex(n + 1) + " Group {} }", false},
+      {"a name at the bound", "Separator { DEF " + name(n) + " Cube {} USE " + name(n) + " }", true},
+      {"a name one past it", "Separator { DEF " + name(n + 1) + " Cube {} }", false},
+      {"a string at the bound", "Info { string \"" + name(n) + "\" }", true},
+      {"a string one past it", "Info { string \"" + name(n + 1) + "\" }", false},
+      {"a string at the bound, of escaped quotes", "Info { string \"" + [n] {
+         std::string t;
+         for (int i = 0; i < n; ++i) t += "\\\"";
+         return t;
+       }() + "\" }",
+       true},
+      // What smashed the library's reader.
+      {"2,100 digits", "Cube { width 0." + std::string(2100, '0') + "1 }", false},
+      {"2,100 hexadecimal digits in an integer field",
+       "Separator { Coordinate3 { point [ 0 0 0, 1 0 0, 0 1 0 ] } IndexedFaceSet { coordIndex [ 0, 1, 0x" +
+           std::string(2100, '0') + "2 ] } }",
+       false},
+      {"a DEF name of 66,000 characters", "DEF " + name(66000) + " Cube {}", false},
+      {"a USE name of 66,000 characters", "Separator { DEF a Cube {} USE " + name(66000) + " }", false},
+      {"a string of 66,000 characters", "Info { string \"" + name(66000) + "\" }", false},
+      {"a word of 66,000 letters", name(66000) + " {}", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pWhat);
+    EXPECT_EQ(Reads(c.text), c.bRead);
+  }
+}
+
+TEST_F(BuildSceneTest, TheTableOfNodeTypesAndFieldsIsWhatReads) {
+  // Every node type and field of the table, each set once.
+  const std::string everything =
+      "#Inventor V2.1 ascii\n"
+      "DEF all Separator { renderCaching AUTO boundingBoxCaching ON renderCulling OFF pickCulling AUTO\n"
+      "  Info { string \"all of it\" }\n"
+      "  Transform { translation 1 2 3 rotation 0 0 1 0.5 scaleFactor 1 1 1 scaleOrientation 1 0 0 0 center 0 0 0 }\n"
+      "  Translation { translation 0 0 1 } Rotation { rotation 0 1 0 1.57 } RotationXYZ { axis Z angle 0.3 }\n"
+      "  Scale { scaleFactor 2 2 2 } MatrixTransform { matrix 1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1 }\n"
+      "  ShapeHints { vertexOrdering COUNTERCLOCKWISE shapeType SOLID faceType CONVEX creaseAngle 0.6 }\n"
+      "  DrawStyle { style FILLED pointSize 2 lineWidth 1 }\n"
+      "  Material { ambientColor 0.2 0.2 0.2 diffuseColor [ 1 0 0, 0 1 0 ] specularColor 0.4 0.4 0.4\n"
+      "             emissiveColor 0 0 0 shininess 0.4 transparency [ 0, 0.5 ] }\n"
+      "  BaseColor { rgb [ 1 1 1, 0 0 0 ] }\n"
+      "  MaterialBinding { value PER_FACE } NormalBinding { value PER_VERTEX_INDEXED }\n"
+      "  Normal { vector [ 0 0 1, 0 0 1, 0 0 1, 0 0 1 ] }\n"
+      "  DEF skin Texture2 { wrapS CLAMP wrapT REPEAT model MODULATE blendColor 0 0 0 }\n"
+      "  TextureCoordinate2 { point [ 0 0, 1 0, 1 1, 0 1 ] }\n"
+      "  Coordinate3 { point [ 0 0 0, 1 0 0, 1 1 0, 0 1 0 ] }\n"
+      "  IndexedFaceSet { coordIndex [ 0, 1, 2, -1, 0, 2, 3, -1 ] materialIndex [ 0, 1 ]\n"
+      "                   normalIndex [ 0, 1, 2, -1, 0, 2, 3, -1 ] textureCoordIndex [ 0, 1, 2, -1, 0, 2, 3, -1 ] }\n"
+      "  FaceSet { startIndex 1 numVertices [ 3 ] }\n"
+      "  MaterialBinding { value OVERALL }\n"
+      "  Group { TransformSeparator { Switch { whichChild -3 Cube { width 1 height 2 depth 3 } } } }\n"
+      "  Sphere { radius 2 } Cone { parts (SIDES | BOTTOM) bottomRadius 1 height 2 }\n"
+      "  Cylinder { parts ALL radius 1 height 2 }\n"
+      "}\n";
+  EXPECT_TRUE(Reads(everything));
+  // The library's own names of the types are taken too.
+  EXPECT_TRUE(Reads("SoSeparator { SoCube { } }"));
+
+  struct {
+    const char* pWhat;
+    std::string text;
+  } refused[] = {
+      {"a node type nobody knows", "Separator { NoSuchNode { } }"},
+      {"the sky node before its type is registered", "Separator { SoSkyNode { } }"},
+      {"a field of another type", "Cube { radius 1 }"},
+      {"a field after a child", "Separator { Cube {} renderCaching ON }"},
+      {"a field connected to another", "Separator { DEF a Cube {} Cube { width = USE a.width } }"},
+      {"an ignored field", "Cube { width 1 ~ }"},
+      {"a colour past 1", "Material { diffuseColor 1.5 0 0 }"},
+      {"a negative size", "Cube { width -1 }"},
+      {"a coordinate past the far bound", "Coordinate3 { point 1e7 0 0 }"},
+      {"a number too large for a float", "Cube { width 1e39 }"},
+      {"not a number", "Cube { width nan }"},
+      {"a number cut short", "Cube { width 1e }"},
+      {"a number of two points", "Cube { width 1.2.3 }"},
+      {"an integer with a leading zero", "Switch { whichChild 01 Group {} }"},
+      {"an integer past 32 bits", "Switch { whichChild 4294967296 Group {} }"},
+      {"a float where an integer goes", "Switch { whichChild 0.5 Group {} }"},
+      {"an unknown enum word", "ShapeHints { vertexOrdering SIDEWAYS }"},
+      {"a bit a cone does not have", "Cone { parts (SIDES | TOP) }"},
+      {"a rotation about no axis", "Rotation { rotation 0 0 0 1 }"},
+      {"a comma inside a vector", "Translation { translation 1, 2, 3 }"},
+      {"two nodes at the top", "Cube {} Cube {}"},
+      {"text after the node", "Cube {} }"},
+      {"a node left open", "Separator { Cube {}"},
+      {"a name used before it is defined", "Separator { USE a DEF a Cube {} }"},
+      {"a string left open", "Info { string \"abc }"},
+      {"an unquoted string", "Info { string abc }"},
+      {"a control character", std::string("Separator { \x01 }")},
+      {"a byte outside the grammar", "Separator { Cube {} ; }"},
+      {"a header of another format", "#VRML V2.0 utf8\nGroup { }"},
+      {"an empty list of colours", "Separator { Material { diffuseColor [ ] } Cube {} }"},
+      {"a node field", "IndexedFaceSet { vertexProperty VertexProperty { } }"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.pWhat);
+    EXPECT_FALSE(Reads(c.text));
+  }
+}
+
+// Types a model does not need are not read: file fetchers, copies, scripts,
+// VRML 2, and shapes no model draws.
+TEST_F(BuildSceneTest, NodeTypesNoModelNeedsAreRefused) {
+  const char* const texts[] = {
+      "Separator { Array { numElements1 2 Cube {} } }",
+      "Separator { MultipleCopy { matrix 1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1 Cube {} } }",
+      "Separator { Coordinate3 { point [ 0 0 0, 1 0 0, 0 1 0 ] } TriangleStripSet { numVertices -3 } }",
+      "Separator { Coordinate3 { point [ 0 0 0, 1 0 0, 0 1 0 ] } IndexedTriangleStripSet { coordIndex [ 0, 1, 2 ] } }",
+      "Separator { Coordinate3 { point [ 0 0 0, 1 0 0, 0 1 0, 1 1 0 ] } QuadMesh { verticesPerRow 2 verticesPerColumn 2 } }",
+      "Separator { Coordinate3 { point [ 0 0 0 ] } PointSet { numPoints 1 } }",
+      "Separator { Coordinate3 { point [ 0 0 0, 1 0 0 ] } LineSet { numVertices 2 } }",
+      "Separator { Coordinate3 { point [ 0 0 0, 1 0 0 ] } IndexedLineSet { coordIndex [ 0, 1 ] } }",
+      "Separator { Texture2 { image 1 1 1 0xff } Cube {} }",
+      "Separator { Texture2 { filename \"x.rgb\" } Cube {} }",
+      "Separator { LevelOfDetail { Cube {} } }",
+      "Separator { Text2 { string \"a\" } }",
+      "Separator { Complexity { value 1 } Sphere {} }",
+      "#VRML V1.0 ascii\nSeparator { Cube {} }",
+      "Separator { SoVRMLScript { } }",
+  };
+  for (const char* p : texts) {
+    SCOPED_TRACE(p);
+    EXPECT_FALSE(Reads(p));
+  }
+}
+
+TEST_F(BuildSceneTest, IndicesAreCheckedByTheLibrarysRulesWhereTheShapeIsDrawn) {
+  const std::string square = "Coordinate3 { point [ 0 0 0, 1 0 0, 1 1 0, 0 1 0 ] }\n";
+  const std::string ten = "Coordinate3 { point [ 0 0 0, 1 0 0, 1 1 0, 0 1 0, 2 0 0, 2 1 0, 3 0 0, 3 1 0, 4 0 0, 4 1 0 ] }\n";
+  const std::string uv = "TextureCoordinate2 { point [ 0 0, 1 0, 1 1, 0 1 ] }\n";
+  const std::string two = "Material { diffuseColor [ 1 0 0, 0 1 0 ] }\n";
+  const std::string normals = "Normal { vector [ 0 0 1, 0 0 1, 0 0 1, 0 0 1 ] }\n";
+  auto sep = [](const std::string& body) { return "Separator { " + body + " }"; };
+  auto faces = [](const std::string& fields) { return "IndexedFaceSet { " + fields + " }"; };
+  auto set = [](const std::string& fields) { return "FaceSet { " + fields + " }"; };
+  const std::string quads = "coordIndex [ 0, 1, 2, -1, 0, 2, 3, -1 ] ";
+  struct {
+    const char* pWhat;
+    std::string text;
+    bool bRead;
+  } cases[] = {
+      // Coordinate indices
+      {"an index at the last coordinate", sep(square + faces("coordIndex [ 0, 1, 3, -1 ]")), true},
+      {"an index just past the coordinates", sep(square + faces("coordIndex [ 0, 1, 4, -1 ]")), false},
+      {"a negative index other than -1", sep(square + faces("coordIndex [ 0, 1, -2, -1 ]")), false},
+      {"a face of two vertices", sep(square + faces("coordIndex [ 0, 1, -1 ]")), false},
+      {"an empty face", sep(square + faces("coordIndex [ 0, 1, 2, -1, -1, 0, 2, 3 ]")), false},
+      {"a last face without its -1", sep(square + faces("coordIndex [ 0, 1, 2, -1, 0, 2, 3 ]")), true},
+      {"a face set with no coordinates of the model's own", sep(faces("coordIndex [ 0, 0, 0, -1 ]")), false},
+      // Texture coordinates
+      {"texture indices as long as the coordinate indices",
+       sep(uv + square + faces(quads + "textureCoordIndex [ 0, 1, 2, -1, 0, 2, 3, -1 ]")), true},
+      {"texture indices shorter than the coordinate indices",
+       sep(uv + square + faces(quads + "textureCoordIndex [ 0, 1, 2, -1 ]")), false},
+      {"a texture index at the end of the texture coordinates",
+       sep(uv + square + faces(quads + "textureCoordIndex [ 0, 1, 2, -1, 0, 2, 4, -1 ]")), false},
+      {"a texture index where the coordinates have -1",
+       sep(uv + square + faces(quads + "textureCoordIndex [ 0, 1, 2, 3, 0, 2, 3, -1 ]")), false},
+      {"texture indices without texture coordinates", sep(square + faces(quads + "textureCoordIndex [ 0, 1, 2, -1, 0, 2, 3, -1 ]")),
+       false},
+      {"fewer texture coordinates than the coordinate indices name",
+       sep("TextureCoordinate2 { point [ 0 0, 1 0, 1 1 ] }" + square + faces(quads)), false},
+      {"texture indices starting with -1", sep(uv + square + faces(quads + "textureCoordIndex [ -1, 1, 2, -1 ]")), false},
+      // Normals
+      {"normals per vertex by index", sep(normals + square + faces(quads + "normalIndex [ 0, 1, 2, -1, 0, 2, 3, -1 ]")), true},
+      {"a normal index just past the normals", sep(normals + square + faces(quads + "normalIndex [ 0, 1, 4, -1, 0, 2, 3, -1 ]")),
+       false},
+      {"normals by coordinate index, fewer than the coordinates",
+       sep("Normal { vector [ 0 0 1, 0 0 1, 0 0 1 ] }" + square + faces(quads)), false},
+      {"a normal per face for each face", sep("NormalBinding { value PER_FACE } Normal { vector [ 0 0 1, 0 0 1 ] }" + square + faces(quads)),
+       true},
+      {"a normal per face, one short", sep("NormalBinding { value PER_FACE } Normal { vector [ 0 0 1 ] }" + square + faces(quads)),
+       false},
+      {"normal indices per face, fewer than the faces",
+       sep("NormalBinding { value PER_FACE_INDEXED }" + normals + square + faces(quads + "normalIndex [ 0 ]")), false},
+      {"normal indices without normals", sep(square + faces(quads + "normalIndex [ 0, 1, 2, -1, 0, 2, 3, -1 ]")), false},
+      // Materials
+      {"a material per face for each face", sep(two + "MaterialBinding { value PER_FACE }" + square + faces(quads)), true},
+      {"a material per face, one short",
+       sep(two + "MaterialBinding { value PER_FACE }" + square + faces("coordIndex [ 0, 1, 2, -1, 0, 2, 3, -1, 1, 2, 3, -1 ]")),
+       false},
+      {"a material index at the end of the colours",
+       sep(two + "MaterialBinding { value PER_FACE_INDEXED }" + square + faces(quads + "materialIndex [ 0, 2 ]")), false},
+      {"material indices per vertex past the colours",
+       sep(two + "MaterialBinding { value PER_VERTEX_INDEXED }" + square + faces(quads)), false},
+      {"a material per vertex for each index entry",
+       sep("Material { diffuseColor [ 1 0 0, 1 0 0, 1 0 0, 1 0 0, 1 0 0, 1 0 0, 1 0 0, 1 0 0 ] }"
+           "MaterialBinding { value PER_VERTEX }" + square + faces(quads)),
+       true},
+      {"a material per vertex, one short",
+       sep("Material { diffuseColor [ 1 0 0, 1 0 0, 1 0 0, 1 0 0, 1 0 0, 1 0 0, 1 0 0 ] }"
+           "MaterialBinding { value PER_VERTEX }" + square + faces(quads)),
+       false},
+      {"fewer transparencies than colours, indexed past them",
+       sep("Material { diffuseColor [ 1 0 0, 0 1 0, 0 0 1 ] transparency [ 0, 0.5 ] }"
+           "MaterialBinding { value PER_FACE_INDEXED }" + square + faces(quads + "materialIndex [ 0, 2 ]")),
+       false},
+      // Face sets: counts taken in turn from startIndex on
+      {"a face set of one quad", sep(square + set("numVertices [ 4 ]")), true},
+      {"a face set with a zero count", sep(square + set("numVertices [ 0 ]")), false},
+      {"a face set with a negative count", sep(square + set("numVertices [ -5 ]")), false},
+      {"the rest of the coordinates as the last count", sep(square + set("numVertices [ -1 ]")), true},
+      {"the rest of the coordinates, fewer than three", sep(square + set("numVertices [ 3, -1 ]")), false},
+      {"the rest of the coordinates before another count", sep(ten + set("numVertices [ -1, 3 ]")), false},
+      {"a face set ending at the last coordinate", sep(square + set("startIndex 1 numVertices [ 3 ]")), true},
+      {"a face set ending past the coordinates", sep(square + set("startIndex 2 numVertices [ 3 ]")), false},
+      {"a negative start", sep(square + set("startIndex -1 numVertices [ 3 ]")), false},
+      {"a face set with fewer colours per vertex than vertices",
+       sep(two + "MaterialBinding { value PER_VERTEX }" + square + set("numVertices [ 4 ]")), false},
+      {"a face set with fewer texture coordinates than vertices",
+       sep("TextureCoordinate2 { point [ 0 0, 1 0, 1 1 ] }" + square + set("numVertices [ 4 ]")), false},
+      // Solids: a colour per part
+      {"a cube with a colour per side",
+       sep("Material { diffuseColor [ 1 0 0, 1 0 0, 1 0 0, 1 0 0, 1 0 0, 1 0 0 ] } MaterialBinding { value PER_PART } Cube {}"),
+       true},
+      {"a cube with one colour short",
+       sep("Material { diffuseColor [ 1 0 0, 1 0 0, 1 0 0, 1 0 0, 1 0 0 ] } MaterialBinding { value PER_PART } Cube {}"), false},
+      {"a cylinder with two colours for three parts", sep(two + "MaterialBinding { value PER_PART } Cylinder {}"), false},
+      {"a cone with two colours for two parts", sep(two + "MaterialBinding { value PER_PART } Cone {}"), true},
+      {"a cube with colours per vertex", sep(two + "MaterialBinding { value PER_VERTEX } Cube {}"), false},
+      // Switches, as drawn whatever encloses the model
+      {"a switch that inherits", sep(square + "Switch { whichChild -2 " + faces("coordIndex [ 0, 1, 2, -1 ]") + " }"), false},
+      {"a switch showing one child, drawn with the lists from before it",
+       sep(square + "Switch { whichChild 1 " + ten + faces("coordIndex [ 0, 1, 5, -1 ]") + " }"), false},
+      {"a switch's child setting the lists after it",
+       sep(square + "Switch { whichChild 0 " + ten + " }" + faces("coordIndex [ 0, 1, 5, -1 ]")), true},
+      {"a switch showing a child it does not have", sep("Switch { whichChild 1 Cube {} }"), false},
+      {"a switch showing nothing over a shape past its coordinates",
+       sep(square + "Switch { whichChild -1 " + faces("coordIndex [ 0, 1, 9, -1 ]") + " }"), true},
+      {"a transform separator letting the coordinates out",
+       sep("TransformSeparator { " + ten + " }" + faces("coordIndex [ 0, 1, 5, -1 ]")), true},
+      {"a separator keeping them in", sep(square + "Separator { " + ten + " }" + faces("coordIndex [ 0, 1, 5, -1 ]")), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pWhat);
+    EXPECT_EQ(Reads(c.text), c.bRead);
+  }
+}
+
+TEST_F(BuildSceneTest, ModelBoundsHoldAtTheirEdges) {
+  // A list of nValues values drawn nUses times, and an empty group or not:
+  // 1 + nUses * (1 + nValues) (+ 1) towards the size bound.
+  auto uses = [](int nValues, int nUses, bool bOneMore) {
+    std::string text = "Separator { DEF m Material { transparency [";
+    for (int i = 0; i < nValues; ++i) text += " 0";
+    text += " ] }";
+    for (int i = 1; i < nUses; ++i) text += " USE m";
+    return text + (bOneMore ? " Group {} }" : " }");
+  };
+  // nCubes shapes: 100 groups of 100 drawn cubes, and more.
+  auto cubes = [](int nMore) {
+    std::string text = "Separator { DEF r Group {";
+    for (int i = 0; i < 100; ++i) text += " Cube {}";
+    text += " }";
+    for (int i = 1; i < 100; ++i) text += " USE r";
+    for (int i = 0; i < nMore; ++i) text += " Cube {}";
+    return text + " }";
+  };
+  static_assert(KX_MAX_MODEL_SIZE == 1 + 3 * (1 + 333332), "the rows below sit at the size bound");
+  static_assert(KX_MAX_MODEL_SHAPES == 100 * 100, "the rows below sit at the shape bound");
+  struct {
+    const char* pWhat;
+    std::string text;
+    bool bRead;
+  } cases[] = {
+      {"a model at the size bound", uses(333332, 3, false), true},
+      {"one more node", uses(333332, 3, true), false},
+      {"a list drawn three times", uses(249999, 3, false), true},
+      {"the same list drawn a fourth time", uses(249999, 4, false), false},
+      {"10,000 shapes drawn", cubes(0), true},
+      {"one more shape", cubes(1), false},
+      {"2^14 transparent cubes through shared groups",
+       Doubling(14, "Material { transparency 0.5 } Cube {}"), false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.pWhat);

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "SkyFixture.h"
+#include "archive/SceneReader.h"
 #include "platform/CoinSystem.h"
 #include "scenery/SoSkyNode.h"
 
@@ -59,11 +60,9 @@ void ExpectFields(const SoSkyNode* pNode, const TagSkyFields& want) {
   EXPECT_EQ(pNode->skyTopColor.getValue(), want.skyTopColor);
 }
 
-// The first sky node in a scene read from text, or null.
-SoSeparator* ReadScene(const std::string& text) {
-  SoInput in;
-  in.setBuffer(text.data(), text.size());
-  SoSeparator* pScene = SoDB::readAll(&in);
+// A scene read from text as the archive's models are read, referenced, or null.
+SoNode* ReadScene(const std::string& text) {
+  SoNode* pScene = ReadSceneText(reinterpret_cast<const uint8_t*>(text.data()), text.size());
   if (pScene) pScene->ref();
   return pScene;
 }
@@ -106,7 +105,7 @@ TEST_F(SkyNodeTest, SceneTextNamingTheNodeReadsAndWritesBack) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    SoSeparator* pScene = ReadScene(c.text);
+    SoNode* pScene = ReadScene(c.text);
     ASSERT_NE(pScene, nullptr);
     SoSkyNode* pSky = FindSky(pScene);
     ASSERT_NE(pSky, nullptr);
@@ -124,7 +123,7 @@ TEST_F(SkyNodeTest, SceneTextNamingTheNodeReadsAndWritesBack) {
     free(pBuf);
     EXPECT_NE(written.find("SoSkyNode"), std::string::npos) << written;
     EXPECT_NE(written.find("fields ["), std::string::npos) << written;
-    SoSeparator* pAgain = ReadScene(written);
+    SoNode* pAgain = ReadScene(written);
     ASSERT_NE(pAgain, nullptr);
     ASSERT_NE(FindSky(pAgain), nullptr);
     ExpectFields(FindSky(pAgain), c.want);

@@ -361,6 +361,69 @@ TEST(DamagedArchive, EveryDamageIsNamedInABoxAndEndsWithCodeOne) {
       {"scene text that does not read",
        [](TArchiveCopy& a) { SetSceneText(a, 3310, "#Inventor V2.1 ascii\nSeparator { Cube { width } "); },
        nullptr, "Archivio danneggiato: lista 3310"},
+      // What the library's own reader and renderer did with text the old check let through.
+      {"scene text with a number of 2,100 digits",
+       [](TArchiveCopy& a) { SetSceneText(a, 3370, "#Inventor V2.1 ascii\nSeparator { Cube { width 0." + std::string(2100, '0') + "1 } }\n"); },
+       nullptr, "Archivio danneggiato: lista 3370"},
+      {"scene text with 2,100 hexadecimal digits in an integer field",
+       [](TArchiveCopy& a) {
+         SetSceneText(a, 3360,
+                      "#Inventor V2.1 ascii\nSeparator { Coordinate3 { point [ 0 0 0, 1 0 0, 0 1 0 ] } "
+                      "IndexedFaceSet { coordIndex [ 0, 1, 0x" + std::string(2100, '0') + "2, -1 ] } }\n");
+       },
+       nullptr, "Archivio danneggiato: lista 3360"},
+      {"scene text with a name of 66,000 characters",
+       [](TArchiveCopy& a) { SetSceneText(a, 3350, "#Inventor V2.1 ascii\nDEF " + std::string(66000, 'n') + " Separator { Cube { } }\n"); },
+       nullptr, "Archivio danneggiato: lista 3350"},
+      {"scene text with a string of 66,000 characters",
+       [](TArchiveCopy& a) {
+         SetSceneText(a, 3340, "#Inventor V2.1 ascii\nSeparator { Info { string \"" + std::string(66000, 's') + "\" } Cube { } }\n");
+       },
+       nullptr, "Archivio danneggiato: lista 3340"},
+      {"scene text of a face set with a zero count",
+       [](TArchiveCopy& a) {
+         SetSceneText(a, 3330, "#Inventor V2.1 ascii\nSeparator { Coordinate3 { point [ 0 0 0, 1 0 0, 0 1 0 ] } "
+                               "FaceSet { numVertices [ 3, 0 ] } }\n");
+       },
+       nullptr, "Archivio danneggiato: lista 3330"},
+      {"scene text of a face set with a negative count",
+       [](TArchiveCopy& a) {
+         SetSceneText(a, 3320, "#Inventor V2.1 ascii\nSeparator { Coordinate3 { point [ 0 0 0, 1 0 0, 0 1 0 ] } "
+                               "FaceSet { numVertices [ -7 ] } }\n");
+       },
+       nullptr, "Archivio danneggiato: lista 3320"},
+      {"scene text of a face set with a negative start",
+       [](TArchiveCopy& a) {
+         SetSceneText(a, 3310, "#Inventor V2.1 ascii\nSeparator { Coordinate3 { point [ 0 0 0, 1 0 0, 0 1 0 ] } "
+                               "FaceSet { startIndex -100000 numVertices [ 3 ] } }\n");
+       },
+       nullptr, "Archivio danneggiato: lista 3310"},
+      {"scene text of a textured shape with fewer texture indices than coordinate indices",
+       [](TArchiveCopy& a) {
+         SetSceneText(a, 3210, "#Inventor V2.1 ascii\nSeparator { DEF balloonSkin Texture2 { } "
+                               "TextureCoordinate2 { point [ 0 0, 1 0, 1 1, 0 1 ] } "
+                               "Coordinate3 { point [ 0 0 0, 1 0 0, 1 1 0, 0 1 0 ] } "
+                               "IndexedFaceSet { coordIndex [ 0, 1, 2, -1, 0, 2, 3, -1 ] textureCoordIndex [ 0 ] } }\n");
+       },
+       nullptr, "Archivio danneggiato: lista 3210"},
+      {"scene text of a shape under a switch that inherits what the aerodrome shows",
+       [](TArchiveCopy& a) {
+         SetSceneText(a, 3110, "#Inventor V2.1 ascii\nSeparator { Coordinate3 { point [ 0 0 0, 1 0 0, 0 1 0 ] } "
+                               "Switch { whichChild -2 IndexedFaceSet { coordIndex [ 0, 1, 100000000, -1 ] } } }\n");
+       },
+       nullptr, "Archivio danneggiato: lista 3110"},
+      {"scene text of a triangle strip with a negative count",
+       [](TArchiveCopy& a) {
+         SetSceneText(a, 3230, "#Inventor V2.1 ascii\nSeparator { Coordinate3 { point [ 0 0 0, 1 0 0, 0 1 0 ] } "
+                               "TriangleStripSet { numVertices [ -3 ] } }\n");
+       },
+       nullptr, "Archivio danneggiato: lista 3230"},
+      {"scene text of an array of 32,767 transparent cubes",
+       [](TArchiveCopy& a) {
+         SetSceneText(a, 3235, "#Inventor V2.1 ascii\nSeparator { Material { transparency 0.5 } "
+                               "Array { numElements1 32767 Cube { } } }\n");
+       },
+       nullptr, "Archivio danneggiato: lista 3235"},
       {"empty bitmap list",
        [](TArchiveCopy& a) {
          TKXChunkList* pEmpty = new TKXChunkList;

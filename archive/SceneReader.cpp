@@ -1,0 +1,879 @@
+#include "archive/SceneReader.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <Inventor/SbMatrix.h>
+#include <Inventor/SbName.h>
+#include <Inventor/SbRotation.h>
+#include <Inventor/SbVec2f.h>
+#include <Inventor/SbVec3f.h>
+#include <Inventor/elements/SoMaterialBindingElement.h>
+#include <Inventor/elements/SoNormalBindingElement.h>
+#include <Inventor/fields/SoMFColor.h>
+#include <Inventor/fields/SoMFFloat.h>
+#include <Inventor/fields/SoMFInt32.h>
+#include <Inventor/fields/SoMFVec2f.h>
+#include <Inventor/fields/SoMFVec3f.h>
+#include <Inventor/fields/SoSFBitMask.h>
+#include <Inventor/fields/SoSFColor.h>
+#include <Inventor/fields/SoSFEnum.h>
+#include <Inventor/fields/SoSFFloat.h>
+#include <Inventor/fields/SoSFInt32.h>
+#include <Inventor/fields/SoSFMatrix.h>
+#include <Inventor/fields/SoSFRotation.h>
+#include <Inventor/fields/SoSFString.h>
+#include <Inventor/fields/SoSFVec2f.h>
+#include <Inventor/fields/SoSFVec3f.h>
+#include <Inventor/nodes/SoBaseColor.h>
+#include <Inventor/nodes/SoCoordinate3.h>
+#include <Inventor/nodes/SoFaceSet.h>
+#include <Inventor/nodes/SoGroup.h>
+#include <Inventor/nodes/SoIndexedFaceSet.h>
+#include <Inventor/nodes/SoMaterial.h>
+#include <Inventor/nodes/SoMaterialBinding.h>
+#include <Inventor/nodes/SoNode.h>
+#include <Inventor/nodes/SoNormal.h>
+#include <Inventor/nodes/SoNormalBinding.h>
+#include <Inventor/nodes/SoSwitch.h>
+#include <Inventor/nodes/SoTextureCoordinate2.h>
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// The grammar: node types, their fields, each field's type and bounds.
+// ---------------------------------------------------------------------------
+
+enum TKind {
+  fkFloat, fkInt32, fkEnum, fkBitMask, fkVec2f, fkVec3f, fkColor, fkRotation, fkMatrix, fkString,
+  fkMFFloat, fkMFInt32, fkMFVec2f, fkMFVec3f, fkMFColor
+};
+
+struct TagKindInfo {
+  const char* pType;  // the library's name of the field type, as `fields [...]` declares it
+  int nNumbers;       // numbers in one value (0: a word or a string)
+  bool bMulti;        // a list of values
+  bool bInteger;
+};
+
+const TagKindInfo kKinds[] = {
+    {"SFFloat", 1, false, false},  {"SFInt32", 1, false, true},   {"SFEnum", 0, false, false},
+    {"SFBitMask", 0, false, false}, {"SFVec2f", 2, false, false},  {"SFVec3f", 3, false, false},
+    {"SFColor", 3, false, false},  {"SFRotation", 4, false, false}, {"SFMatrix", 16, false, false},
+    {"SFString", 0, false, false}, {"MFFloat", 1, true, false},   {"MFInt32", 1, true, true},
+    {"MFVec2f", 2, true, false},   {"MFVec3f", 3, true, false},   {"MFColor", 3, true, false},
+};
+
+// What a node does to the checks: sets a list shapes index, groups, or draws.
+enum TRole {
+  roPlain, roSeparator, roGroup, roTransformSeparator, roSwitch, roCoordinates, roNormals, roTextureCoordinates,
+  roMaterial, roBaseColor, roMaterialBinding, roNormalBinding, roIndexedFaceSet, roFaceSet, roCube, roSphere, roCone,
+  roCylinder
+};
+
+typedef std::vector<const char*> TWords;
+
+struct TagFieldRule {
+  const char* pName;
+  TKind Kind;
+  double dMin, dMax;  // every number of every value
+  TWords Words;       // the names an enum or bit mask takes
+};
+
+struct TagNodeRule {
+  const char* pType;  // the name in the text; the library's own "So" form is taken too
+  TRole Role;
+  std::vector<TagFieldRule> Fields;
+};
+
+// Metres: no model is a thousand kilometres across.
+const double kFar = 1e6;
+const double kIndexMax = 2147483647.0;
+const TWords kCaching = {"ON", "OFF", "AUTO"};
+const TWords kBindings = {"DEFAULT",  "OVERALL",          "PER_PART",   "PER_PART_INDEXED",
+                          "PER_FACE", "PER_FACE_INDEXED", "PER_VERTEX", "PER_VERTEX_INDEXED"};
+
+// Everything a model may contain. Left out on purpose: whatever fetches a
+// file or a URL (File, WWWInline, a texture's file name, VRML 2), a texture's
+// inline image (the archive's image chunks fill textures), copies (Array,
+// MultipleCopy: no model needs them, and the transparency pass walks a path
+// per copy), scripts, engines, connections, node-valued fields, and shapes
+// no model needs (strips, meshes, lines, points).
+const std::vector<TagNodeRule>& NodeTable() {
+  static const std::vector<TagNodeRule> table = {
+      // Groups
+      {"Separator", roSeparator,
+       {{"renderCaching", fkEnum, 0, 0, kCaching},
+        {"boundingBoxCaching", fkEnum, 0, 0, kCaching},
+        {"renderCulling", fkEnum, 0, 0, kCaching},
+        {"pickCulling", fkEnum, 0, 0, kCaching}}},
+      {"Group", roGroup, {}},
+      {"TransformSeparator", roTransformSeparator, {}},
+      // -1 none, -3 all, or one child; never -2 (inherit): what it shows
+      // would depend on whatever encloses the model.
+      {"Switch", roSwitch, {{"whichChild", fkInt32, -3, KX_MAX_MODEL_NODES, {}}}},
+      // Transforms
+      {"Transform", roPlain,
+       {{"translation", fkVec3f, -kFar, kFar, {}},
+        {"rotation", fkRotation, -kFar, kFar, {}},
+        {"scaleFactor", fkVec3f, -kFar, kFar, {}},
+        {"scaleOrientation", fkRotation, -kFar, kFar, {}},
+        {"center", fkVec3f, -kFar, kFar, {}}}},
+      {"Translation", roPlain, {{"translation", fkVec3f, -kFar, kFar, {}}}},
+      {"Rotation", roPlain, {{"rotation", fkRotation, -kFar, kFar, {}}}},
+      {"RotationXYZ", roPlain, {{"axis", fkEnum, 0, 0, {"X", "Y", "Z"}}, {"angle", fkFloat, -kFar, kFar, {}}}},
+      {"Scale", roPlain, {{"scaleFactor", fkVec3f, -kFar, kFar, {}}}},
+      {"MatrixTransform", roPlain, {{"matrix", fkMatrix, -kFar, kFar, {}}}},
+      // Properties
+      {"Material", roMaterial,
+       {{"ambientColor", fkMFColor, 0, 1, {}},
+        {"diffuseColor", fkMFColor, 0, 1, {}},
+        {"specularColor", fkMFColor, 0, 1, {}},
+        {"emissiveColor", fkMFColor, 0, 1, {}},
+        {"shininess", fkMFFloat, 0, 1, {}},
+        {"transparency", fkMFFloat, 0, 1, {}}}},
+      {"BaseColor", roBaseColor, {{"rgb", fkMFColor, 0, 1, {}}}},
+      {"MaterialBinding", roMaterialBinding, {{"value", fkEnum, 0, 0, kBindings}}},
+      {"NormalBinding", roNormalBinding, {{"value", fkEnum, 0, 0, kBindings}}},
+      {"Normal", roNormals, {{"vector", fkMFVec3f, -kFar, kFar, {}}}},
+      {"Coordinate3", roCoordinates, {{"point", fkMFVec3f, -kFar, kFar, {}}}},
+      {"TextureCoordinate2", roTextureCoordinates, {{"point", fkMFVec2f, -kFar, kFar, {}}}},
+      {"Texture2", roPlain,
+       {{"wrapS", fkEnum, 0, 0, {"REPEAT", "CLAMP"}},
+        {"wrapT", fkEnum, 0, 0, {"REPEAT", "CLAMP"}},
+        {"model", fkEnum, 0, 0, {"MODULATE", "DECAL", "BLEND", "REPLACE"}},
+        {"blendColor", fkColor, 0, 1, {}}}},
+      {"ShapeHints", roPlain,
+       {{"vertexOrdering", fkEnum, 0, 0, {"UNKNOWN_ORDERING", "CLOCKWISE", "COUNTERCLOCKWISE"}},
+        {"shapeType", fkEnum, 0, 0, {"UNKNOWN_SHAPE_TYPE", "SOLID"}},
+        {"faceType", fkEnum, 0, 0, {"UNKNOWN_FACE_TYPE", "CONVEX"}},
+        {"creaseAngle", fkFloat, 0, 3.2, {}}}},
+      {"DrawStyle", roPlain,
+       {{"style", fkEnum, 0, 0, {"FILLED", "LINES", "POINTS", "INVISIBLE"}},
+        {"pointSize", fkFloat, 0, 256, {}},
+        {"lineWidth", fkFloat, 0, 256, {}}}},
+      {"Info", roPlain, {{"string", fkString, 0, 0, {}}}},
+      // The sky band; registered by the start-up, read only once it is.
+      {"SoSkyNode", roPlain,
+       {{"horizonColor", fkColor, 0, 1, {}},
+        {"horizonHeight", fkFloat, -kFar, kFar, {}},
+        {"skyBottomColor", fkColor, 0, 1, {}},
+        {"skyTopColor", fkColor, 0, 1, {}}}},
+      // Shapes
+      {"IndexedFaceSet", roIndexedFaceSet,
+       {{"coordIndex", fkMFInt32, -1, kIndexMax, {}},
+        {"materialIndex", fkMFInt32, -1, kIndexMax, {}},
+        {"normalIndex", fkMFInt32, -1, kIndexMax, {}},
+        {"textureCoordIndex", fkMFInt32, -1, kIndexMax, {}}}},
+      {"FaceSet", roFaceSet,
+       {{"startIndex", fkInt32, 0, kIndexMax, {}}, {"numVertices", fkMFInt32, -1, kIndexMax, {}}}},
+      {"Cube", roCube,
+       {{"width", fkFloat, 0, kFar, {}}, {"height", fkFloat, 0, kFar, {}}, {"depth", fkFloat, 0, kFar, {}}}},
+      {"Sphere", roSphere, {{"radius", fkFloat, 0, kFar, {}}}},
+      {"Cone", roCone,
+       {{"parts", fkBitMask, 0, 0, {"SIDES", "BOTTOM", "ALL"}},
+        {"bottomRadius", fkFloat, 0, kFar, {}},
+        {"height", fkFloat, 0, kFar, {}}}},
+      {"Cylinder", roCylinder,
+       {{"parts", fkBitMask, 0, 0, {"SIDES", "TOP", "BOTTOM", "ALL"}},
+        {"radius", fkFloat, 0, kFar, {}},
+        {"height", fkFloat, 0, kFar, {}}}},
+  };
+  return table;
+}
+
+bool IsGroupRole(TRole r) { return r == roSeparator || r == roGroup || r == roTransformSeparator || r == roSwitch; }
+bool IsShapeRole(TRole r) { return r >= roIndexedFaceSet; }
+
+const TagNodeRule* FindNodeRule(const std::string& word) {
+  for (const TagNodeRule& rule : NodeTable()) {
+    if (word == rule.pType) return &rule;
+    if (strncmp(rule.pType, "So", 2) != 0 && word.size() > 2 && word.compare(0, 2, "So") == 0 && word.substr(2) == rule.pType)
+      return &rule;
+  }
+  return nullptr;
+}
+
+const TagFieldRule* FindFieldRule(const TagNodeRule& node, const std::string& word) {
+  for (const TagFieldRule& f : node.Fields)
+    if (word == f.pName) return &f;
+  return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Tokens
+// ---------------------------------------------------------------------------
+
+enum TTokenType { ttEnd, ttWord, ttNumber, ttString, ttPunct };
+
+struct TagToken {
+  TTokenType Type = ttEnd;
+  std::string Text;  // a punctuation mark is its one character
+};
+
+bool IsBlank(uint8_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool IsLetter(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
+bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
+bool IsPunct(uint8_t c) { return strchr("{}[](),|", c) != nullptr && c != 0; }
+
+// Cuts the text into words, numbers, strings and punctuation, each token at
+// most KX_MAX_SCENE_TOKEN bytes; comments run from # to the end of the line.
+class TTokenizer {
+ public:
+  TTokenizer(const uint8_t* p, size_t n) : m_p(p), m_n(n), m_i(0) {}
+
+  // The first line, when it is a comment, must name a text format the reader takes.
+  bool Header() {
+    if (m_n == 0 || m_p[0] != '#') return true;
+    for (const char* pHeader : {"#Inventor V2.1 ascii", "#Inventor V2.0 ascii"}) {
+      const size_t n = strlen(pHeader);
+      if (m_n >= n && memcmp(m_p, pHeader, n) == 0 && (m_n == n || IsBlank(m_p[n]))) return true;
+    }
+    return false;
+  }
+
+  // The next token; false when the text holds something no token is.
+  bool Next(TagToken& t) {
+    t.Text.clear();
+    for (;;) {
+      while (m_i < m_n && IsBlank(m_p[m_i])) ++m_i;
+      if (m_i < m_n && m_p[m_i] == '#') {
+        while (m_i < m_n && m_p[m_i] != '\n' && m_p[m_i] != '\r') ++m_i;
+        continue;
+      }
+      break;
+    }
+    if (m_i == m_n) {
+      t.Type = ttEnd;
+      return true;
+    }
+    const uint8_t c = m_p[m_i];
+    if (IsPunct(c)) {
+      t.Type = ttPunct;
+      t.Text = char(c);
+      ++m_i;
+      return true;
+    }
+    if (c == '"') {
+      t.Type = ttString;
+      for (++m_i; m_i < m_n && m_p[m_i] != '"'; ++m_i) {
+        uint8_t ch = m_p[m_i];
+        if (ch == '\\') {
+          if (++m_i == m_n || (m_p[m_i] != '"' && m_p[m_i] != '\\')) return false;
+          ch = m_p[m_i];
+        } else if (ch < 0x20 || ch == 0x7f) {
+          return false;
+        }
+        if (t.Text.size() == size_t(KX_MAX_SCENE_TOKEN)) return false;
+        t.Text += char(ch);
+      }
+      if (m_i == m_n) return false;
+      ++m_i;
+      return true;
+    }
+    bool (*pPart)(uint8_t) = nullptr;
+    if (IsLetter(c)) {
+      t.Type = ttWord;
+      pPart = [](uint8_t ch) { return IsLetter(ch) || IsDigit(ch); };
+    } else if (IsDigit(c) || c == '+' || c == '-' || c == '.') {
+      t.Type = ttNumber;
+      pPart = [](uint8_t ch) { return IsLetter(ch) || IsDigit(ch) || ch == '.' || ch == '+' || ch == '-'; };
+    } else {
+      return false;
+    }
+    const size_t nStart = m_i;
+    while (m_i < m_n && pPart(m_p[m_i])) {
+      if (m_i - nStart == size_t(KX_MAX_SCENE_TOKEN)) return false;
+      ++m_i;
+    }
+    // A token ends at a blank, a punctuation mark, a comment or the end.
+    if (m_i < m_n && !IsBlank(m_p[m_i]) && !IsPunct(m_p[m_i]) && m_p[m_i] != '#') return false;
+    t.Text.assign(reinterpret_cast<const char*>(m_p + nStart), m_i - nStart);
+    return true;
+  }
+
+ private:
+  const uint8_t* m_p;
+  size_t m_n;
+  size_t m_i;
+};
+
+// A decimal number, as a float: digits with an optional point and exponent.
+bool ParseFloat(const std::string& s, double& v) {
+  size_t i = (s[0] == '+' || s[0] == '-') ? 1 : 0;
+  size_t nDigits = 0;
+  for (; i < s.size() && IsDigit(uint8_t(s[i])); ++i) ++nDigits;
+  if (i < s.size() && s[i] == '.')
+    for (++i; i < s.size() && IsDigit(uint8_t(s[i])); ++i) ++nDigits;
+  if (nDigits == 0) return false;
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    if (++i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    const size_t nStart = i;
+    while (i < s.size() && IsDigit(uint8_t(s[i]))) ++i;
+    if (i == nStart) return false;
+  }
+  if (i != s.size()) return false;
+  // Not strtod: its decimal point follows the locale.
+  const char* pBegin = s.data() + (s[0] == '+' ? 1 : 0);
+  float f = 0;
+  const auto r = std::from_chars(pBegin, s.data() + s.size(), f);
+  if (r.ec != std::errc() || r.ptr != s.data() + s.size() || !std::isfinite(f)) return false;
+  v = f;
+  return true;
+}
+
+// A decimal or hexadecimal integer of 32 bits; no leading zeros (which
+// another reader could take for octal).
+bool ParseInt(const std::string& s, double& v) {
+  size_t i = (s[0] == '+' || s[0] == '-') ? 1 : 0;
+  int nBase = 10;
+  if (s.size() > i + 2 && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
+    nBase = 16;
+    i += 2;
+  } else if (s.size() > i + 1 && s[i] == '0') {
+    return false;
+  }
+  if (i == s.size() || !isxdigit(uint8_t(s[i]))) return false;
+  int64_t n = 0;
+  const auto r = std::from_chars(s.data() + i, s.data() + s.size(), n, nBase);
+  if (r.ec != std::errc() || r.ptr != s.data() + s.size()) return false;
+  if (s[0] == '-') n = -n;
+  if (n < INT32_MIN || n > INT32_MAX) return false;
+  v = double(n);
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// The tree read
+// ---------------------------------------------------------------------------
+
+struct TagFieldValue {
+  const TagFieldRule* pRule = nullptr;
+  std::vector<double> Numbers;
+  std::vector<std::string> Words;
+  std::string Text;
+  int nValues = 0;
+};
+
+struct TagSceneNode {
+  const TagNodeRule* pRule = nullptr;
+  std::string Name;
+  std::vector<TagFieldValue> Fields;
+  std::vector<TagSceneNode*> Children;
+  SoNode* pBuilt = nullptr;  // referenced while the reader runs
+  bool bOpen = true;         // its text is still being read
+  bool bMeasured = false;
+  uint64_t nSize = 0, nShapes = 0;
+  int nDepth = 0;  // levels from it to its deepest leaf, itself included
+};
+
+class TSceneParser {
+ public:
+  TSceneParser(const uint8_t* p, size_t n) : m_Tokens(p, n) {}
+
+  // The one node the text holds, or null.
+  TagSceneNode* Parse() {
+    if (!m_Tokens.Header() || !Advance()) return nullptr;
+    TagSceneNode* pRoot = nullptr;
+    if (!ParseNode(1, pRoot)) return nullptr;
+    return m_Token.Type == ttEnd ? pRoot : nullptr;
+  }
+  // Nodes in the order their text ended: children before the groups that hold them.
+  const std::vector<TagSceneNode*>& Completed() const { return m_Completed; }
+
+ private:
+  bool Advance() { return m_Tokens.Next(m_Token); }
+  bool IsPunct(char c) const { return m_Token.Type == ttPunct && m_Token.Text[0] == c; }
+  bool IsWord(const char* p) const { return m_Token.Type == ttWord && m_Token.Text == p; }
+
+  bool ParseNode(int nDepth, TagSceneNode*& pOut) {
+    if (nDepth > KX_MAX_SCENE_NESTING || m_Token.Type != ttWord) return false;
+    if (IsWord("USE")) {
+      if (!Advance() || m_Token.Type != ttWord) return false;
+      auto it = m_Names.find(m_Token.Text);
+      // A node still open would hold itself.
+      if (it == m_Names.end() || it->second->bOpen) return false;
+      pOut = it->second;
+      return Advance();
+    }
+    std::string name;
+    if (IsWord("DEF")) {
+      if (!Advance() || m_Token.Type != ttWord) return false;
+      name = m_Token.Text;
+      if (!Advance() || m_Token.Type != ttWord) return false;
+    }
+    const TagNodeRule* pRule = FindNodeRule(m_Token.Text);
+    if (!pRule || m_Nodes.size() >= size_t(KX_MAX_MODEL_NODES)) return false;
+    if (!Advance() || !IsPunct('{') || !Advance()) return false;
+    m_Nodes.emplace_back(new TagSceneNode);
+    TagSceneNode* pNode = m_Nodes.back().get();
+    pOut = pNode;
+    pNode->pRule = pRule;
+    pNode->Name = name;
+    if (!name.empty()) m_Names[name] = pNode;
+    if (IsWord("fields") && !ParseDeclarations(*pRule)) return false;
+    while (!IsPunct('}')) {
+      if (m_Token.Type != ttWord) return false;
+      const TagFieldRule* pField = FindFieldRule(*pRule, m_Token.Text);
+      if (pField) {
+        // Fields come before children.
+        if (!pNode->Children.empty() || !Advance()) return false;
+        TagFieldValue value;
+        value.pRule = pField;
+        if (!ParseValue(value)) return false;
+        auto it = std::find_if(pNode->Fields.begin(), pNode->Fields.end(),
+                               [pField](const TagFieldValue& f) { return f.pRule == pField; });
+        if (it != pNode->Fields.end()) *it = std::move(value);  // the last one written counts
+        else pNode->Fields.push_back(std::move(value));
+        continue;
+      }
+      if (!IsGroupRole(pRule->Role)) return false;
+      TagSceneNode* pChild = nullptr;
+      if (!ParseNode(nDepth + 1, pChild)) return false;
+      pNode->Children.push_back(pChild);
+    }
+    pNode->bOpen = false;
+    m_Completed.push_back(pNode);
+    return Advance();
+  }
+
+  // The library writes `fields [ SFColor horizonColor, ... ]` before the
+  // values of a node type it does not know: each must be a field of the type.
+  bool ParseDeclarations(const TagNodeRule& rule) {
+    if (!Advance() || !IsPunct('[') || !Advance()) return false;
+    while (!IsPunct(']')) {
+      if (m_Token.Type != ttWord) return false;
+      const std::string type = m_Token.Text;
+      if (!Advance() || m_Token.Type != ttWord) return false;
+      const TagFieldRule* pField = FindFieldRule(rule, m_Token.Text);
+      if (!pField || type != kKinds[pField->Kind].pType || !Advance()) return false;
+      if (IsPunct(',') && !Advance()) return false;
+    }
+    return Advance();
+  }
+
+  bool ParseNumber(const TagFieldRule& rule, std::vector<double>& out) {
+    double v = 0;
+    if (m_Token.Type != ttNumber) return false;
+    if (!(kKinds[rule.Kind].bInteger ? ParseInt(m_Token.Text, v) : ParseFloat(m_Token.Text, v))) return false;
+    if (!(v >= rule.dMin && v <= rule.dMax)) return false;
+    out.push_back(v);
+    return Advance();
+  }
+
+  bool ParseOneValue(TagFieldValue& value) {
+    const TagFieldRule& rule = *value.pRule;
+    const TagKindInfo& kind = kKinds[rule.Kind];
+    ++value.nValues;
+    if (rule.Kind == fkString) {
+      if (m_Token.Type != ttString) return false;
+      value.Text = m_Token.Text;
+      return Advance();
+    }
+    if (rule.Kind == fkEnum || rule.Kind == fkBitMask) {
+      auto known = [&rule](const std::string& w) {
+        return std::any_of(rule.Words.begin(), rule.Words.end(), [&w](const char* p) { return w == p; });
+      };
+      if (rule.Kind == fkBitMask && IsPunct('(')) {
+        do {
+          if (!Advance() || m_Token.Type != ttWord || !known(m_Token.Text)) return false;
+          value.Words.push_back(m_Token.Text);
+          if (!Advance()) return false;
+        } while (IsPunct('|'));
+        return IsPunct(')') && Advance();
+      }
+      if (m_Token.Type != ttWord || !known(m_Token.Text)) return false;
+      value.Words.push_back(m_Token.Text);
+      return Advance();
+    }
+    for (int i = 0; i < kind.nNumbers; ++i)
+      if (!ParseNumber(rule, value.Numbers)) return false;
+    // A rotation about no axis has no meaning.
+    if (rule.Kind == fkRotation) {
+      const double* p = &value.Numbers[value.Numbers.size() - 4];
+      if (p[0] == 0 && p[1] == 0 && p[2] == 0) return false;
+    }
+    return true;
+  }
+
+  bool ParseValue(TagFieldValue& value) {
+    if (!kKinds[value.pRule->Kind].bMulti || !IsPunct('[')) return ParseOneValue(value);
+    if (!Advance()) return false;
+    while (!IsPunct(']')) {
+      if (!ParseOneValue(value)) return false;
+      if (IsPunct(',') && !Advance()) return false;
+    }
+    return Advance();
+  }
+
+  TTokenizer m_Tokens;
+  TagToken m_Token;
+  std::vector<std::unique_ptr<TagSceneNode>> m_Nodes;
+  std::vector<TagSceneNode*> m_Completed;
+  std::unordered_map<std::string, TagSceneNode*> m_Names;
+};
+
+// ---------------------------------------------------------------------------
+// Making the library's nodes from the checked tree
+// ---------------------------------------------------------------------------
+
+// The value of an enum or bit mask word by the library's own table.
+bool EnumValue(const SoSFEnum* pField, const std::vector<std::string>& words, int& nValue) {
+  nValue = 0;
+  for (const std::string& w : words) {
+    bool bFound = false;
+    for (int i = 0; i < pField->getNumEnums() && !bFound; ++i) {
+      SbName name;
+      const int v = pField->getEnum(i, name);
+      if (w == name.getString()) {
+        nValue |= v;
+        bFound = true;
+      }
+    }
+    if (!bFound) return false;
+  }
+  return true;
+}
+
+bool SetField(SoField* pField, const TagFieldValue& v) {
+  const TKind kind = v.pRule->Kind;
+  if (!pField || !pField->isOfType(SoType::fromName(kKinds[kind].pType))) return false;
+  const std::vector<double>& d = v.Numbers;
+  const int n = v.nValues;
+  auto f = [&d](size_t i) { return float(d[i]); };
+  switch (kind) {
+    case fkFloat: static_cast<SoSFFloat*>(pField)->setValue(f(0)); break;
+    case fkInt32: static_cast<SoSFInt32*>(pField)->setValue(int32_t(d[0])); break;
+    case fkEnum:
+    case fkBitMask: {
+      int nValue = 0;
+      if (!EnumValue(static_cast<SoSFEnum*>(pField), v.Words, nValue)) return false;
+      static_cast<SoSFEnum*>(pField)->setValue(nValue);
+      break;
+    }
+    case fkVec2f: static_cast<SoSFVec2f*>(pField)->setValue(f(0), f(1)); break;
+    case fkVec3f: static_cast<SoSFVec3f*>(pField)->setValue(f(0), f(1), f(2)); break;
+    case fkColor: static_cast<SoSFColor*>(pField)->setValue(f(0), f(1), f(2)); break;
+    case fkRotation: static_cast<SoSFRotation*>(pField)->setValue(SbVec3f(f(0), f(1), f(2)), f(3)); break;
+    case fkMatrix:
+      static_cast<SoSFMatrix*>(pField)->setValue(SbMatrix(f(0), f(1), f(2), f(3), f(4), f(5), f(6), f(7), f(8), f(9),
+                                                          f(10), f(11), f(12), f(13), f(14), f(15)));
+      break;
+    case fkString: static_cast<SoSFString*>(pField)->setValue(v.Text.c_str()); break;
+    case fkMFFloat: {
+      std::vector<float> a(d.begin(), d.end());
+      static_cast<SoMFFloat*>(pField)->setValues(0, n, a.data());
+      break;
+    }
+    case fkMFInt32: {
+      std::vector<int32_t> a(d.begin(), d.end());
+      static_cast<SoMFInt32*>(pField)->setValues(0, n, a.data());
+      break;
+    }
+    case fkMFVec2f: {
+      std::vector<SbVec2f> a(static_cast<size_t>(n));
+      for (int i = 0; i < n; ++i) a[i].setValue(f(2 * i), f(2 * i + 1));
+      static_cast<SoMFVec2f*>(pField)->setValues(0, n, a.data());
+      break;
+    }
+    case fkMFVec3f:
+    case fkMFColor: {
+      std::vector<SbVec3f> a(static_cast<size_t>(n));
+      for (int i = 0; i < n; ++i) a[i].setValue(f(3 * i), f(3 * i + 1), f(3 * i + 2));
+      if (kind == fkMFVec3f) static_cast<SoMFVec3f*>(pField)->setValues(0, n, a.data());
+      else static_cast<SoMFColor*>(pField)->setValues(0, n, reinterpret_cast<const SbColor*>(a.data()));
+      break;
+    }
+  }
+  if (kKinds[kind].bMulti) {
+    // A list written empty is empty, not the default.
+    static_cast<SoMField*>(pField)->setNum(n);
+    pField->setDefault(FALSE);
+  }
+  return true;
+}
+
+// The library's node for one node read (its children made before it), referenced.
+SoNode* MakeNode(const TagSceneNode& node) {
+  const std::string type = node.pRule->pType;
+  const SoType t = SoType::fromName(SbName(type.c_str()));
+  if (t.isBad() || !t.canCreateInstance() || !t.isDerivedFrom(SoNode::getClassTypeId())) return nullptr;
+  SoNode* pNode = static_cast<SoNode*>(t.createInstance());
+  if (!pNode) return nullptr;
+  pNode->ref();
+  bool bOk = true;
+  for (const TagFieldValue& v : node.Fields)
+    bOk = bOk && SetField(pNode->getField(SbName(v.pRule->pName)), v);
+  if (IsGroupRole(node.pRule->Role)) {
+    bOk = bOk && pNode->isOfType(SoGroup::getClassTypeId());
+    for (size_t i = 0; bOk && i < node.Children.size(); ++i) static_cast<SoGroup*>(pNode)->addChild(node.Children[i]->pBuilt);
+  }
+  if (!node.Name.empty()) pNode->setName(SbName(node.Name.c_str()));
+  if (!bOk) {
+    pNode->unref();
+    return nullptr;
+  }
+  return pNode;
+}
+
+// ---------------------------------------------------------------------------
+// Bounds on the graph, each shared part counted as often as it is drawn
+// ---------------------------------------------------------------------------
+
+const uint64_t kSizeCap = uint64_t(KX_MAX_MODEL_SIZE) + 1;
+uint64_t CapAdd(uint64_t a, uint64_t b) { return std::min(kSizeCap, a + b); }
+
+// What the node holds by itself: one for the node, one per value, and the
+// tessellation of a round solid.
+uint64_t OwnSize(const TagSceneNode& node) {
+  uint64_t n = 1;
+  for (const TagFieldValue& v : node.Fields) n += uint64_t(v.nValues);
+  const TRole r = node.pRule->Role;
+  if (r == roSphere || r == roCone || r == roCylinder) n += 2000;
+  return n;
+}
+
+// Size, shapes drawn and depth of the graph under a node reached nLevel
+// levels down; false past a bound. Each node is measured once; recursion
+// stops at the nesting bound.
+bool Measure(TagSceneNode& node, int nLevel) {
+  if (nLevel > KX_MAX_SCENE_NESTING) return false;
+  if (!node.bMeasured) {
+    uint64_t nSize = OwnSize(node), nShapes = IsShapeRole(node.pRule->Role) ? 1 : 0;
+    int nDepth = 0;
+    for (TagSceneNode* pChild : node.Children) {
+      if (!Measure(*pChild, nLevel + 1)) return false;
+      nSize = CapAdd(nSize, pChild->nSize);
+      nShapes = CapAdd(nShapes, pChild->nShapes);
+      nDepth = std::max(nDepth, pChild->nDepth);
+    }
+    node.nSize = nSize;
+    node.nShapes = nShapes;
+    node.nDepth = nDepth + 1;
+    node.bMeasured = true;
+  }
+  return node.nSize <= uint64_t(KX_MAX_MODEL_SIZE) && node.nShapes <= uint64_t(KX_MAX_MODEL_SHAPES) &&
+         nLevel - 1 + node.nDepth <= KX_MAX_SCENE_NESTING;
+}
+
+// ---------------------------------------------------------------------------
+// Indices, by the library's rules, with the lists in force where each shape is drawn
+// ---------------------------------------------------------------------------
+
+// What the shapes drawn next index. A model sits under a separator of its own
+// in a world that keeps its own lists under separators: it starts with none.
+struct TagDrawState {
+  int64_t nCoords = 0, nNormals = 0, nTexCoords = 0;
+  int64_t nDiffuse = 1, nTransparency = 1;  // the library always has one colour
+  int nMaterialBinding = SoMaterialBindingElement::OVERALL;
+  int nNormalBinding = SoNormalBindingElement::PER_VERTEX_INDEXED;
+  int64_t Materials() const { return nTransparency > 1 ? std::min(nDiffuse, nTransparency) : nDiffuse; }
+};
+
+enum TBindingClass { bcOverall, bcFace, bcFaceIndexed, bcVertex, bcVertexIndexed };
+
+TBindingClass ClassOf(int nBinding) {
+  switch (nBinding) {
+    case SoMaterialBindingElement::PER_PART:
+    case SoMaterialBindingElement::PER_FACE: return bcFace;
+    case SoMaterialBindingElement::PER_PART_INDEXED:
+    case SoMaterialBindingElement::PER_FACE_INDEXED: return bcFaceIndexed;
+    case SoMaterialBindingElement::PER_VERTEX: return bcVertex;
+    case SoMaterialBindingElement::PER_VERTEX_INDEXED: return bcVertexIndexed;
+    default: return bcOverall;
+  }
+}
+
+// The library takes an index list whose first entry is negative for none:
+// its default, [ -1 ], stands for an empty list; any other list starting so
+// is refused rather than guessed at.
+bool Unused(const SoMFInt32& list) { return list.getNum() == 0 || (list.getNum() == 1 && list[0] == SO_END_FACE_INDEX); }
+bool StartsWell(const SoMFInt32& list) { return Unused(list) || list[0] >= 0; }
+
+// An index list of an indexed face set against the coordinate index list:
+// empty, or as long, with -1 exactly where the coordinate list has it and
+// every other entry below nCount.
+bool ParallelIndices(const SoMFInt32& list, const SoMFInt32& coords, int64_t nCount) {
+  if (Unused(list)) return true;
+  if (list.getNum() != coords.getNum()) return false;
+  for (int i = 0; i < list.getNum(); ++i) {
+    const bool bSeparator = coords[i] == SO_END_FACE_INDEX;
+    if (bSeparator ? list[i] != SO_END_FACE_INDEX : (list[i] < 0 || list[i] >= nCount)) return false;
+  }
+  return true;
+}
+
+// Every entry -1 or below nCount (an index list a binding leaves unused is checked all the same).
+bool InRange(const SoMFInt32& list, int64_t nCount) {
+  for (int i = 0; i < list.getNum(); ++i)
+    if (list[i] != SO_END_FACE_INDEX && (list[i] < 0 || list[i] >= nCount)) return false;
+  return true;
+}
+
+// What a binding needs of nCount values (materials or normals) for an indexed
+// face set of nFaces faces: one per face, or per entry of the coordinate
+// index list, in turn or through the shape's own index list (the coordinate
+// list itself when that is empty and the binding is per vertex).
+bool BindingFits(int nBinding, int64_t nCount, const SoMFInt32& indices, const SoMFInt32& coords, int64_t nFaces) {
+  if (!StartsWell(indices) || !InRange(indices, nCount)) return false;
+  switch (ClassOf(nBinding)) {
+    case bcOverall: return nCount >= 1;
+    case bcFace: return nCount >= nFaces;
+    case bcFaceIndexed:
+      if (Unused(indices) ? nFaces > 0 : indices.getNum() < nFaces) return false;
+      for (int64_t i = 0; i < nFaces; ++i)
+        if (indices[int(i)] < 0) return false;
+      return true;
+    case bcVertex: return nCount >= coords.getNum();
+    case bcVertexIndexed:
+      return !Unused(indices) ? ParallelIndices(indices, coords, nCount) : ParallelIndices(coords, coords, nCount);
+  }
+  return false;
+}
+
+// Faces of at least three vertices, each index below the coordinates, one
+// -1 after each face (the last may go without); texture coordinates, normals
+// and materials as their bindings and index lists take them.
+bool CheckIndexedFaceSet(const SoIndexedFaceSet& set, const TagDrawState& s) {
+  const SoMFInt32& coords = set.coordIndex;
+  if (!InRange(coords, s.nCoords)) return false;
+  int64_t nFaces = 0, nRun = 0;
+  for (int i = 0; i < coords.getNum(); ++i) {
+    if (coords[i] != SO_END_FACE_INDEX) {
+      ++nRun;
+      continue;
+    }
+    if (nRun < 3) return false;
+    ++nFaces;
+    nRun = 0;
+  }
+  if (nRun > 0) {
+    if (nRun < 3) return false;
+    ++nFaces;
+  }
+  // Without texture coordinates of the model's own the library makes them.
+  const SoMFInt32& tex = set.textureCoordIndex;
+  if (!StartsWell(tex)) return false;
+  if (s.nTexCoords == 0 ? !Unused(tex) : !ParallelIndices(Unused(tex) ? coords : tex, coords, s.nTexCoords))
+    return false;
+  // Without normals of the model's own the library makes them.
+  if (s.nNormals == 0 ? !Unused(set.normalIndex)
+                      : !BindingFits(s.nNormalBinding, s.nNormals, set.normalIndex, coords, nFaces))
+    return false;
+  return BindingFits(s.nMaterialBinding, s.Materials(), set.materialIndex, coords, nFaces);
+}
+
+// Faces of at least three vertices taken in turn from startIndex on; -1,
+// the rest of the coordinates, only as the last count and for at least three.
+// Every list a binding takes per face or per vertex holds one for each.
+bool CheckFaceSet(const SoFaceSet& set, const TagDrawState& s) {
+  const int64_t nStart = set.startIndex.getValue();
+  const SoMFInt32& counts = set.numVertices;
+  if (nStart < 0 || nStart > s.nCoords) return false;
+  int64_t nUsed = 0;
+  for (int i = 0; i < counts.getNum(); ++i) {
+    int64_t n = counts[i];
+    if (n == SO_END_FACE_INDEX && i == counts.getNum() - 1) n = s.nCoords - nStart - nUsed;
+    if (n < 3) return false;
+    nUsed += n;
+    if (nStart + nUsed > s.nCoords) return false;
+  }
+  // Values per face or per vertex, counted from startIndex on to be safe.
+  auto needed = [&](int nBinding) {
+    const TBindingClass c = ClassOf(nBinding);
+    return c == bcOverall ? 1 : nStart + (c == bcFace || c == bcFaceIndexed ? int64_t(counts.getNum()) : nUsed);
+  };
+  if (s.nTexCoords > 0 && s.nTexCoords < nStart + nUsed) return false;
+  if (s.nNormals > 0 && s.nNormals < needed(s.nNormalBinding)) return false;
+  return s.Materials() >= needed(s.nMaterialBinding);
+}
+
+// The solids make their own vertices; a material per part binds one to each
+// of their sides (six), parts (three of a cylinder, two of a cone) or the sphere.
+bool CheckSolid(TRole role, const TagDrawState& s) {
+  const int64_t nParts = role == roCube ? 6 : role == roCylinder ? 3 : role == roCone ? 2 : 1;
+  switch (ClassOf(s.nMaterialBinding)) {
+    case bcOverall: return true;
+    case bcFace:
+    case bcFaceIndexed: return s.Materials() >= nParts;
+    default: return false;
+  }
+}
+
+// Walks the graph as it is drawn (each shared part once per path, within the
+// size bound), with the lists each shape indexes at that point.
+bool Walk(const TagSceneNode& node, TagDrawState& s) {
+  const SoNode* p = node.pBuilt;
+  switch (node.pRule->Role) {
+    case roSeparator: {
+      TagDrawState inside = s;
+      for (const TagSceneNode* pChild : node.Children)
+        if (!Walk(*pChild, inside)) return false;
+      return true;
+    }
+    case roGroup:
+    case roTransformSeparator:
+      for (const TagSceneNode* pChild : node.Children)
+        if (!Walk(*pChild, s)) return false;
+      return true;
+    case roSwitch: {
+      const int n = static_cast<const SoSwitch*>(p)->whichChild.getValue();
+      if (n == SO_SWITCH_NONE) return true;
+      if (n == SO_SWITCH_ALL) {
+        for (const TagSceneNode* pChild : node.Children)
+          if (!Walk(*pChild, s)) return false;
+        return true;
+      }
+      return n >= 0 && size_t(n) < node.Children.size() && Walk(*node.Children[size_t(n)], s);
+    }
+    case roCoordinates: s.nCoords = static_cast<const SoCoordinate3*>(p)->point.getNum(); return true;
+    case roNormals: s.nNormals = static_cast<const SoNormal*>(p)->vector.getNum(); return true;
+    case roTextureCoordinates: s.nTexCoords = static_cast<const SoTextureCoordinate2*>(p)->point.getNum(); return true;
+    case roMaterial: {
+      const SoMaterial* pMat = static_cast<const SoMaterial*>(p);
+      s.nDiffuse = pMat->diffuseColor.getNum();
+      s.nTransparency = pMat->transparency.getNum();
+      return s.nDiffuse > 0 && s.nTransparency > 0;
+    }
+    case roBaseColor: s.nDiffuse = static_cast<const SoBaseColor*>(p)->rgb.getNum(); return s.nDiffuse > 0;
+    case roMaterialBinding: s.nMaterialBinding = static_cast<const SoMaterialBinding*>(p)->value.getValue(); return true;
+    case roNormalBinding: s.nNormalBinding = static_cast<const SoNormalBinding*>(p)->value.getValue(); return true;
+    case roIndexedFaceSet: return CheckIndexedFaceSet(*static_cast<const SoIndexedFaceSet*>(p), s);
+    case roFaceSet: return CheckFaceSet(*static_cast<const SoFaceSet*>(p), s);
+    case roCube:
+    case roSphere:
+    case roCone:
+    case roCylinder: return CheckSolid(node.pRule->Role, s);
+    case roPlain: return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+SoNode* ReadSceneText(const uint8_t* pText, size_t nLen) {
+  if (!pText || nLen == 0) return nullptr;
+  TSceneParser parser(pText, nLen);
+  TagSceneNode* pRoot = parser.Parse();
+  if (!pRoot) return nullptr;
+  // Measured before anything is made: a node shared a million times is refused unmade.
+  if (!Measure(*pRoot, 1)) return nullptr;
+  const std::vector<TagSceneNode*>& nodes = parser.Completed();
+  bool bOk = true;
+  for (size_t i = 0; bOk && i < nodes.size(); ++i) bOk = (nodes[i]->pBuilt = MakeNode(*nodes[i])) != nullptr;
+  TagDrawState state;
+  if (bOk) bOk = Walk(*pRoot, state);
+  // The reader's references go; a graph handed over keeps its root alive.
+  SoNode* pNode = bOk ? pRoot->pBuilt : nullptr;
+  if (pNode) pNode->ref();
+  for (TagSceneNode* p : nodes)
+    if (p->pBuilt) p->pBuilt->unref();
+  if (pNode) pNode->unrefNoDelete();
+  return pNode;
+}

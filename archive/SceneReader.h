@@ -1,0 +1,35 @@
+#pragma once
+// The reader of the archive's model text. The text comes from outside: it is
+// cut into tokens of bounded length and read by a grammar of its own (the
+// node table in SceneReader.cpp), every value typed and bounded and every
+// index checked against the list it indexes where the shape is drawn. The
+// scene library's own parser never sees the text: the nodes are made through
+// its API from the checked values.
+#include <cstddef>
+#include <cstdint>
+
+class SoNode;
+
+// Deepest nesting of scene text read, and of the graph it makes; every model
+// needs a few dozen levels.
+const int KX_MAX_SCENE_NESTING = 1000;
+// Most nodes one scene text may create (the shipped models have a few dozen);
+// it bounds the reader's memory as well.
+const int KX_MAX_MODEL_NODES = 20000;
+// Largest model read: nodes, field values and vertices, each shared sub-graph
+// counted as often as it is drawn. The largest shipped model (the parked
+// aircraft) measures about 50,000: twentyfold headroom.
+const int KX_MAX_MODEL_SIZE = 1000000;
+// Most shapes one model draws, each shared one counted as often as it is
+// drawn: the transparency pass keeps a path for each. The shipped models draw
+// a few dozen.
+const int KX_MAX_MODEL_SHAPES = 10000;
+// Longest token: a word, a number, a name or the inside of a string.
+const int KX_MAX_SCENE_TOKEN = 255;
+
+// One node read from Inventor 2 scene text, reference count 0; null when the
+// text breaks the grammar or a bound, names a node type or field the table
+// does not hold, or has a shape whose indices or counts reach past the lists
+// they index where it is drawn. Needs the scene library initialised (and the
+// sky node registered, for text that names it).
+SoNode* ReadSceneText(const uint8_t* pText, size_t nLen);
