@@ -56,6 +56,7 @@ TKXChunkList::~TKXChunkList() { Clear(); }
 int TKXChunkList::ReadFromMemory(const uint8_t* pSource, int nBufLen) {
   KX_ASSERT(pSource);
   KX_ASSERT(nBufLen > 0);
+  m_Oversized = {0, 0, 0, 0};
   // A block shorter than its own header holds nothing to trust.
   if (nBufLen < KX_LIST_HEADER_SIZE) return 0;
   memcpy(m_Header.szMagic, pSource, sizeof m_Header.szMagic);
@@ -81,6 +82,8 @@ int TKXChunkList::ReadFromMemory(const uint8_t* pSource, int nBufLen) {
     nPos += KX_CHUNK_HEADER_SIZE;
     int nRead = pChunk->ReadFromMemory(pSource + nPos, nBufLen - nPos);
     if (nRead == 0) {
+      const TagKXChunkCommon& r = pChunk->Common();
+      if (r.nSize > MaxPayloadSize(header.nType)) m_Oversized = {header.nType, r.nId, r.nUserId, r.nSize};
       delete pChunk;
       return 0;
     }

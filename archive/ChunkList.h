@@ -25,6 +25,13 @@ static_assert(sizeof(TKXChunkListHeader) == KX_LIST_HEADER_SIZE, "list header is
 
 typedef std::vector<TKXChunk*> CVecPtrChunks;
 
+// A chunk whose payload is larger than its kind's bound: its type code, ids and size.
+struct TagKXOversizedChunk {
+  int nType;
+  int nId;
+  int nUserId;
+  int nSize;
+};
 
 class TKXChunkList {
  public:
@@ -37,6 +44,9 @@ class TKXChunkList {
   // when the block ended (or a chunk broke the format) before all chunks were
   // read: the chunks read so far stay.
   int ReadFromMemory(const uint8_t* pSource, int nBufLen);
+  // The chunk that ended the last read because its payload was larger than
+  // its kind's bound (nType 0 when none did).
+  const TagKXOversizedChunk& Oversized() const { return m_Oversized; }
   int GetNumChunks() const { return int(m_Chunks.size()); }
   TKXChunk* GetChunk(int nIndex) const;
   int GetType() const { return m_nType; }
@@ -67,4 +77,5 @@ class TKXChunkList {
   TKXChunkListHeader m_Header;
   int32_t m_nType;
   CVecPtrChunks m_Chunks;
+  TagKXOversizedChunk m_Oversized = {0, 0, 0, 0};
 };

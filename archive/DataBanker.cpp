@@ -224,6 +224,12 @@ void TDataBanker::CheckArchive(size_t nLimit) {
     if (!pList) {
       bool bIntact = false;
       pList.reset(TKXSerializer::ReadFromFile(m_FileName, req.nListId, &bIntact));
+      if (pList && pList->Oversized().nType) {
+        const TagKXOversizedChunk& o = pList->Oversized();
+        throw EDataBanker(listText + " elemento " + std::to_string(o.nType == ctImageRawRgba ? o.nUserId : o.nId) +
+                          " (" + std::to_string(o.nSize) + " byte, oltre " +
+                          std::to_string(MaxPayloadSize(o.nType) >> 20) + " MB)");
+      }
       if (!pList || !bIntact) throw EDataBanker(listText);
       // The list is kept too: its chunks take what they took in the block.
       size_t nBytes = KX_LIST_HEADER_SIZE;

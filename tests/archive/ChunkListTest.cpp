@@ -126,6 +126,7 @@ TEST(ChunkList, MalformedBlocksKeepTheChunksReadBeforeTheFault) {
     void (*Spoil)(TBytes&, size_t, size_t);
     size_t nLength;  // 0: the whole block
     int nChunks;
+    int nOversized = 0;  // the type code of the chunk larger than its kind's bound, or 0
   } cases[] = {
       {"more chunks announced than held", [](TBytes& b, size_t, size_t) { PutLE32(b, 332, 4); }, 0, 3},
       {"count far too large", [](TBytes& b, size_t, size_t) { PutLE32(b, 332, 0x7FFFFFFF); }, 0, 3},
@@ -134,8 +135,10 @@ TEST(ChunkList, MalformedBlocksKeepTheChunksReadBeforeTheFault) {
       {"second magic missing", [](TBytes& b, size_t f, size_t) { b[f] = 'X'; }, 0, 1},
       {"second type unknown", [](TBytes& b, size_t f, size_t) { PutLE32(b, f + 64, 3); }, 0, 1},
       {"text chunk inside a list", [](TBytes& b, size_t f, size_t) { PutLE32(b, f + 64, ctTxt); }, 0, 1},
-      {"second size past the block", [](TBytes& b, size_t f, size_t) { PutLE32(b, f + 256, 1 << 30); }, 0, 1},
-      {"third size past the block", [](TBytes& b, size_t, size_t s) { PutLE32(b, s + 256, 0x7FFFFFF0); }, 0, 2},
+      {"second size past the block", [](TBytes& b, size_t f, size_t) { PutLE32(b, f + 256, 1 << 30); }, 0, 1, ctBmp},
+      {"third size past the block", [](TBytes& b, size_t, size_t s) { PutLE32(b, s + 256, 0x7FFFFFF0); }, 0, 2, ctWav},
+      {"third size one byte over the bound",
+       [](TBytes& b, size_t, size_t s) { PutLE32(b, s + 256, KX_MAX_SOUND_PAYLOAD + 1); }, 0, 2, ctWav},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.pWhat);
@@ -147,6 +150,16 @@ TEST(ChunkList, MalformedBlocksKeepTheChunksReadBeforeTheFault) {
     TKXChunkList list;
     EXPECT_EQ(list.ReadFromMemory(exact.data(), nLength), 0);
     EXPECT_EQ(list.GetNumChunks(), c.nChunks);
+    const TagKXOversizedChunk& o = list.Oversized();
+    EXPECT_EQ(o.nType, c.nOversized);
+    if (c.nOversized) {
+      EXPECT_EQ(o.nId, 10);
+      EXPECT_EQ(o.nSize, GetLE32(exact, c.nChunks == 1 ? nFirst + 256 : nSecond + 256));
+    }
+    // Read again, the list tells of this read only.
+    list.Clear();
+    EXPECT_EQ(list.ReadFromMemory(good.data(), int(good.size())), int(good.size()));
+    EXPECT_EQ(list.Oversized().nType, 0);
   }
   TKXChunkList shortList;
   EXPECT_EQ(shortList.ReadFromMemory(good.data(), 300), 0) << "shorter than a list header";

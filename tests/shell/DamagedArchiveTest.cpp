@@ -477,21 +477,22 @@ TEST(DamagedArchive, EveryDamageIsNamedInABoxAndEndsWithCodeOne) {
        "Archivio danneggiato: lista 3320 (blocco dentro l'intestazione)"},
       {"a sound one byte over the sound bound",
        [](TArchiveCopy& a) { SetPayload(a.Item(2000, ctWav, 2210), Wave(1, 8, KX_MAX_SOUND_PAYLOAD + 1 - 44)); },
-       nullptr, "Archivio danneggiato: lista 2000"},
+       nullptr, "Archivio danneggiato: lista 2000 elemento 2210 (16777217 byte, oltre 16 MB)"},
       {"scene text one byte over the text bound",
        [](TArchiveCopy& a) {
          std::string text = "#Inventor V2.1 ascii\nSeparator { Cube { } }\n";
          text.resize(size_t(KX_MAX_TEXT_PAYLOAD) + 1, ' ');
          SetSceneText(a, 3370, text);
        },
-       nullptr, "Archivio danneggiato: lista 3370"},
+       nullptr, "Archivio danneggiato: lista 3370 elemento 3371 (16777217 byte, oltre 16 MB)"},
       {"a text item one byte over its bound",
        [](TArchiveCopy& a) {
          TKXChunk* pText = CreateChunk(ctRtf);
+         pText->Common().nId = 5559;
          SetPayload(pText, TBytes(size_t(KX_MAX_OTHER_PAYLOAD) + 1, 'x'));
          a.List(5550)->AddChunk(pText);
        },
-       nullptr, "Archivio danneggiato: lista 5550"},
+       nullptr, "Archivio danneggiato: lista 5550 elemento 5559 (1048577 byte, oltre 1 MB)"},
       {"a sound whose data holds no sample",
        [](TArchiveCopy& a) { SetPayload(a.Item(2000, ctWav, 2230), Wave(1, 8, 0)); },
        nullptr, "Archivio danneggiato: lista 2000 elemento 2230"},
