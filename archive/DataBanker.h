@@ -50,7 +50,8 @@ class TDataBanker {
   // Keeps the archive's full path; throws EDataBanker("File di dati non trovato.")
   // when nothing is there, and EDataBanker naming the file and what is wrong
   // with it when it is not a regular file, cannot be read, is not an archive,
-  // is cut short or has blocks that overlap.
+  // is cut short or has blocks that overlap, lie inside the header or are
+  // larger than the block bound.
   explicit TDataBanker(const std::string& fileName);
   ~TDataBanker();
   TDataBanker(const TDataBanker&) = delete;
