@@ -7,12 +7,15 @@
 #include <clocale>
 #include <csignal>
 #include <cstdlib>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 
-#include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include "platform/QtBridge.h"
 #include "platform/System.h"
@@ -103,44 +106,118 @@ QApplication* s_pApp = nullptr;
 TKeyStateFilter* s_pFilter = nullptr;
 }  // namespace
 
-void TApplication::Initialize(int& argc, char** argv) {
+namespace {
+const int kDisplayAnswerMs = 5000;
+// A server started without -noreset resets when its last client leaves, and
+// drops a connection that arrives meanwhile: such a connection is tried again.
+const int kDisplayTries = 10;
+const int kDisplayRetryMs = 150;
+
+// The probe child holds its connection until this write end is closed.
+int s_nProbeRelease = -1;
+pid_t s_ProbePid = -1;
+
+void ReleaseDisplayProbe() {
+  if (s_ProbePid < 0) return;
+  close(s_nProbeRelease);
+  waitpid(s_ProbePid, nullptr, 0);
+  s_nProbeRelease = -1;
+  s_ProbePid = -1;
+}
+
+// A connection that has answered a request, so that one the server dropped
+// while resetting is not taken for a good one.
+xcb_connection_t* ConnectAndAsk(const char* display) {
+  xcb_connection_t* c = xcb_connect(display, nullptr);
+  if (!xcb_connection_has_error(c)) {
+    xcb_get_input_focus_reply_t* pReply = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+    std::free(pReply);
+    if (pReply && !xcb_connection_has_error(c)) return c;
+  }
+  xcb_disconnect(c);
+  return nullptr;
+}
+
+// Opens the X display in a child process: a server that accepts and never
+// answers would hang Qt's own connection for good. The child keeps its
+// connection until Qt has made its own, so that the server cannot reset for
+// want of clients between the two.
+bool XDisplayAnswers(const char* display) {
+  ReleaseDisplayProbe();
+  int answer[2], release[2];
+  if (pipe2(answer, O_CLOEXEC) != 0) return true;  // cannot tell: Qt tries for itself
+  if (pipe2(release, O_CLOEXEC) != 0) {
+    close(answer[0]);
+    close(answer[1]);
+    return true;
+  }
+  const pid_t pid = fork();
+  if (pid < 0) {
+    for (int fd : {answer[0], answer[1], release[0], release[1]}) close(fd);
+    return true;
+  }
+  if (pid == 0) {
+    close(answer[0]);
+    close(release[1]);
+    xcb_connection_t* c = nullptr;
+    for (int i = 0; i < kDisplayTries && !c; ++i) {
+      if (i) usleep(kDisplayRetryMs * 1000);
+      c = ConnectAndAsk(display);
+    }
+    const char ok = c ? 1 : 0;
+    if (write(answer[1], &ok, 1) == 1 && c) {
+      char b;
+      while (read(release[0], &b, 1) < 0 && errno == EINTR) {
+      }
+    }
+    _exit(0);
+  }
+  close(answer[1]);
+  close(release[0]);
+  pollfd p{answer[0], POLLIN, 0};
+  int n;
+  while ((n = poll(&p, 1, kDisplayAnswerMs + kDisplayTries * kDisplayRetryMs)) < 0 && errno == EINTR) {
+  }
+  char ok = 0;
+  const bool bAnswered = n == 1 && read(answer[0], &ok, 1) == 1 && ok == 1;
+  close(answer[0]);
+  if (!bAnswered) {
+    kill(pid, SIGKILL);
+    close(release[1]);
+    waitpid(pid, nullptr, 0);
+    return false;
+  }
+  s_nProbeRelease = release[1];
+  s_ProbePid = pid;
+  return true;
+}
+
+void (*s_pNoWindowSystem)() = nullptr;
+QtMessageHandler s_pQtHandler = nullptr;
+
+// Qt stops with a fatal message, an abort, when it cannot reach the window system.
+void OnQtMessageWhileConnecting(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  s_pQtHandler(type, context, message);
+  if (type == QtFatalMsg && s_pNoWindowSystem) s_pNoWindowSystem();
+}
+}  // namespace
+
+void TApplication::Initialize(int& argc, char** argv, void (*pNoWindowSystem)()) {
   if (QCoreApplication::instance()) return;
   // Geometry in device pixels, as the system's 1024 x 768 layout assumes.
   setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 0);
+  s_pNoWindowSystem = pNoWindowSystem;
+  s_pQtHandler = qInstallMessageHandler(OnQtMessageWhileConnecting);
   s_pApp = new QApplication(argc, argv);
+  qInstallMessageHandler(s_pQtHandler);
+  s_pNoWindowSystem = nullptr;
+  // Qt holds its own connection now.
+  ReleaseDisplayProbe();
   // Numbers print and parse with a point, for the overlay and the flight library.
   std::setlocale(LC_NUMERIC, "C");
   s_pFilter = new TKeyStateFilter;
   s_pApp->installEventFilter(s_pFilter);
 }
-
-namespace {
-const int kDisplayAnswerMs = 5000;
-
-// Opens the X display in a child process: a server that accepts and never
-// answers would hang Qt's own connection for good.
-bool XDisplayAnswers(const char* display) {
-  const pid_t pid = fork();
-  if (pid < 0) return true;  // cannot tell: Qt tries for itself
-  if (pid == 0) {
-    // The library Qt's X platform is built on, loaded here only.
-    void* lib = dlopen("libxcb.so.1", RTLD_NOW);
-    if (!lib) _exit(0);
-    auto connect = reinterpret_cast<void* (*)(const char*, int*)>(dlsym(lib, "xcb_connect"));
-    auto hasError = reinterpret_cast<int (*)(void*)>(dlsym(lib, "xcb_connection_has_error"));
-    if (!connect || !hasError) _exit(0);
-    _exit(hasError(connect(display, nullptr)) ? 1 : 0);
-  }
-  for (int waited = 0; waited < kDisplayAnswerMs; waited += 10) {
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    usleep(10 * 1000);
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
-  return false;
-}
-}  // namespace
 
 bool TApplication::WindowSystemReachable() {
   const char* platform = std::getenv("QT_QPA_PLATFORM");

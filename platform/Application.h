@@ -4,11 +4,14 @@
 
 class TApplication {
  public:
-  // Creates the GUI application once; later calls do nothing.
-  static void Initialize(int& argc, char** argv);
+  // Creates the GUI application once; later calls do nothing. When Qt cannot
+  // reach the window system, pNoWindowSystem (which must not return) is called
+  // instead of Qt's abort.
+  static void Initialize(int& argc, char** argv, void (*pNoWindowSystem)() = nullptr);
   static bool Initialized();
   // False when Qt could not open its windows: no display named, or an X display
-  // that does not answer within a few seconds. Asked before Initialize.
+  // that does not answer within a few seconds. Asked before Initialize; the
+  // connection that answered is kept until Initialize has Qt's own.
   static bool WindowSystemReachable();
   static void SetTitle(const std::string& title);
   static std::string Title();

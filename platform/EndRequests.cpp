@@ -14,14 +14,17 @@
 
 namespace {
 int s_SignalPipe[2] = {-1, -1};
+const int kEndSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 // Only what is safe in a signal handler: a byte into the pipe, and the default
-// action back for the next signal.
+// action back for the next signal of any of them, should this one not be met.
 void OnTerminationSignal(int sig) {
   const char c = char(sig);
   const ssize_t n = write(s_SignalPipe[1], &c, 1);
   (void)n;
-  signal(sig, SIG_DFL);
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  for (int s : kEndSignals) sigaction(s, &dfl, nullptr);
 }
 
 void CloseLater(QWidget* pWidget) {
@@ -33,16 +36,24 @@ void CloseLater(QWidget* pWidget) {
 
 class TDestroyedWindowFilter : public QAbstractNativeEventFilter {
  public:
+  explicit TDestroyedWindowFilter(TForm* pMainForm) : m_pMainForm(pMainForm) {}
   bool nativeEventFilter(const QByteArray& type, void* pMessage, qintptr*) override {
     if (type != "xcb_generic_event_t") return false;
     const auto* pEvent = static_cast<const xcb_generic_event_t*>(pMessage);
     if ((pEvent->response_type & 0x7F) != XCB_DESTROY_NOTIFY) return false;
     const auto* pDestroy = reinterpret_cast<const xcb_destroy_notify_event_t*>(pEvent);
     // A window the program destroys itself no longer belongs to a shown widget.
-    for (QWidget* pWidget : QApplication::topLevelWidgets())
-      if (pWidget->isVisible() && pWidget->internalWinId() == WId(pDestroy->window)) CloseLater(pWidget);
+    for (QWidget* pWidget : QApplication::topLevelWidgets()) {
+      if (!pWidget->isVisible() || pWidget->internalWinId() != WId(pDestroy->window)) continue;
+      // A dialog is answered by its close; without any other window (the
+      // cockpit's) the program cannot go on.
+      CloseLater(pWidget->isModal() || !m_pMainForm ? pWidget : m_pMainForm->Widget());
+    }
     return false;
   }
+
+ private:
+  TForm* m_pMainForm;
 };
 }  // namespace
 
@@ -61,13 +72,12 @@ void CloseOnTerminationSignals(TForm* pMainForm) {
   action.sa_handler = OnTerminationSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  sigaction(SIGTERM, &action, nullptr);
-  sigaction(SIGINT, &action, nullptr);
+  for (int s : kEndSignals) sigaction(s, &action, nullptr);
 }
 
-void CloseFormsWhoseWindowsAreDestroyed() {
+void CloseFormsWhoseWindowsAreDestroyed(TForm* pMainForm) {
   static TDestroyedWindowFilter* s_pFilter = nullptr;
   if (s_pFilter || !QCoreApplication::instance()) return;
-  s_pFilter = new TDestroyedWindowFilter;
+  s_pFilter = new TDestroyedWindowFilter(pMainForm);
   QCoreApplication::instance()->installNativeEventFilter(s_pFilter);
 }

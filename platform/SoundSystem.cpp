@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 static_assert(SOUND_DISTANCE_INVERSE_CLAMPED == AL_INVERSE_DISTANCE_CLAMPED, "distance model numbering");
@@ -120,6 +121,17 @@ bool DecodeWaveImage(const void* pData, size_t nSize, int& nChannels, int& nFreq
 void SetSoundOutput(TSoundOutput output) { g_SoundOutput = output; }
 TSoundOutput GetSoundOutput() { return g_SoundOutput; }
 
+struct TagSoundCore;
+
+namespace {
+// The cores whose device is open, for an end that skips the shut-down; never
+// destroyed, as exit() may close them after the static objects are gone.
+std::vector<TagSoundCore*>& OpenCores() {
+  static auto* s_pCores = new std::vector<TagSoundCore*>;
+  return *s_pCores;
+}
+}  // namespace
+
 struct TagSoundCore {
   ALCdevice* pDevice = nullptr;
   ALCcontext* pContext = nullptr;
@@ -135,7 +147,14 @@ struct TagSoundCore {
     if (alcGetCurrentContext() != pContext) alcMakeContextCurrent(pContext);
     return true;
   }
+  void Opened() {
+    static const bool s_bAtExit = std::atexit(CloseOpenSoundDevices) == 0;
+    (void)s_bAtExit;
+    OpenCores().push_back(this);
+  }
   void Shut() {
+    auto& cores = OpenCores();
+    cores.erase(std::remove(cores.begin(), cores.end(), this), cores.end());
     if (pContext) {
       if (alcGetCurrentContext() == pContext) alcMakeContextCurrent(nullptr);
       alcDestroyContext(pContext);
@@ -147,6 +166,10 @@ struct TagSoundCore {
     }
   }
 };
+
+void CloseOpenSoundDevices() {
+  while (!OpenCores().empty()) OpenCores().back()->Shut();
+}
 
 // ---- channel
 
@@ -410,6 +433,7 @@ bool TSoundSystem::OpenOutput() {
         const ALCchar* pDeviceName = alcGetString(core.pDevice, ALC_ALL_DEVICES_SPECIFIER);
         if (!pDeviceName) pDeviceName = alcGetString(core.pDevice, ALC_DEVICE_SPECIFIER);
         core.OutputName = pDeviceName ? pDeviceName : "";
+        core.Opened();
         return true;
       }
       alcCloseDevice(core.pDevice);
@@ -430,6 +454,7 @@ bool TSoundSystem::OpenOutput() {
     core.pDevice = nullptr;
     return false;
   }
+  core.Opened();
   core.bLoopback = true;
   core.bSilent = g_SoundOutput != TSoundOutput::Loopback;
   core.OutputName = core.bSilent ? "Silent" : "Loopback";

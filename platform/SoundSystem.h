@@ -77,6 +77,11 @@ enum class TSoundOutput { Device, Loopback, Silent };
 void SetSoundOutput(TSoundOutput output);
 TSoundOutput GetSoundOutput();
 
+// Closes every sound device still open, each once (a wave file gets its sizes
+// written). Run by the process's ends that skip the shut-down: ExitProcess, a
+// failed assertion, and exit() from a library (Qt's on a lost display).
+void CloseOpenSoundDevices();
+
 // A WAV image decoded to 16-bit samples, as sounds are made from it; false when
 // the sound system would refuse it.
 bool DecodeWaveImage(const void* pData, size_t nSize, int& nChannels, int& nFrequency, std::vector<int16_t>& samples);

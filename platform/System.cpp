@@ -1,6 +1,7 @@
 #include "platform/System.h"
 
 #include "platform/Application.h"
+#include "platform/SoundSystem.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -45,6 +46,8 @@ void TSystemSink::Exit(int code) {
   std::fflush(stdout);
   std::fflush(stderr);
   // No destructors: the scene and sound libraries are not torn down in order.
+  // The sound device alone is closed, for a driver that finishes on close.
+  CloseOpenSoundDevices();
   _exit(code);
 }
 
@@ -89,6 +92,7 @@ void FatalAssertUnit(const char* expr, const char* unit) {
   }
   std::fflush(stdout);
   std::fflush(stderr);
+  CloseOpenSoundDevices();
   // Exit code 1 rather than abort: no core file, and the same in every build.
   _exit(1);
 }

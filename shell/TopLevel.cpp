@@ -8,6 +8,7 @@
 #include "archive/DataBanker.h"
 #include "platform/Application.h"
 #include "platform/EndRequests.h"
+#include "platform/System.h"
 #include "shell/TSceneManager.h"
 
 namespace {
@@ -18,6 +19,14 @@ std::string ErrorText(const std::string& what) {
     text += " durante la lettura dell'archivio, lista " + std::to_string(item.nListId) + " elemento " +
             std::to_string(item.nItem);
   return text + ".\n\nPremere un tasto per terminare...   \n\n";
+}
+
+// Without a window system there is no box to show: the reason goes to standard error.
+[[noreturn]] void NoDisplay() {
+  std::fprintf(stderr,
+               " CRV44:\nErrore: nessun display raggiungibile.\n\n"
+               "Avviare CRV44 da una sessione grafica, oppure con xvfb-run.\n");
+  ExitProcess(1);
 }
 }  // namespace
 
@@ -38,18 +47,14 @@ int RunGuarded(const std::function<int()>& program) {
 
 int RunProgram(int argc, char** argv, const std::function<void(TSceneManager*)>& beforeCreate) {
   // Without a window system that answers Qt would abort or hang: say why instead.
-  if (!TApplication::WindowSystemReachable()) {
-    std::fprintf(stderr,
-                 "CRV44: no display found. Start it from a desktop session, or under xvfb-run.\n");
-    return 1;
-  }
-  TApplication::Initialize(argc, argv);
+  if (!TApplication::WindowSystemReachable()) NoDisplay();
+  TApplication::Initialize(argc, argv, NoDisplay);
   TApplication::SetTitle("CRV44 Flight Simulator");
   return RunGuarded([&beforeCreate] {
     SceneManager = new TSceneManager(nullptr);
     // Asked to end from outside, the program closes as its window's close does.
     CloseOnTerminationSignals(SceneManager);
-    CloseFormsWhoseWindowsAreDestroyed();
+    CloseFormsWhoseWindowsAreDestroyed(SceneManager);
     if (beforeCreate) beforeCreate(SceneManager);
     SceneManager->FormCreate();
     if (SceneManager->Renderer()) SceneManager->Show();

@@ -23,24 +23,31 @@ int RunCommand(const std::string& command, std::string& output) {
   int status = pclose(p);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+// What the program says when it cannot reach a display.
+const char* const kNoDisplay = "Errore: nessun display raggiungibile.";
 }  // namespace
 
 TEST(Program, WithoutADisplaySaysSoAndFails) {
   std::string out;
   int code = RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '" + BuiltProgramDir() + "crv44'", out);
   EXPECT_EQ(code, 1);
-  EXPECT_NE(out.find("no display"), std::string::npos) << out;
+  EXPECT_NE(out.find(kNoDisplay), std::string::npos) << out;
 }
 
-// A Wayland desktop without an X display: the window system is left to say
-// whether it can open the windows; the program does not call it no display.
-TEST(Program, AWaylandDisplayWithoutAnXDisplayIsNotNoDisplay) {
+// A Wayland desktop without an X display: the window system is asked whether
+// it can open the windows (Qt's own words come first); when it cannot, the
+// program says so and ends with code 1 rather than Qt's abort.
+TEST(Program, AWaylandDisplayIsLeftToTheWindowSystemAndItsFailureIsNoDisplay) {
   std::string out;
   const int code = RunCommand("env -u DISPLAY -u QT_QPA_PLATFORM WAYLAND_DISPLAY=crv44-test-wayland timeout -s KILL 60 '" +
                                   BuiltProgramDir() + "crv44'",
                               out);
-  EXPECT_EQ(out.find("no display"), std::string::npos) << out;
-  EXPECT_NE(code, 1) << out;
+  const size_t qt = out.find("qt.qpa"), said = out.find(kNoDisplay);
+  EXPECT_NE(qt, std::string::npos) << out;
+  EXPECT_NE(said, std::string::npos) << out;
+  EXPECT_LT(qt, said) << out;
+  EXPECT_EQ(code, 1) << out;
 }
 
 namespace {
@@ -80,6 +87,6 @@ TEST(Program, ADisplayThatDoesNotAnswerIsLikeNoDisplay) {
                               " timeout -s KILL 60 '" + BuiltProgramDir() + "crv44'",
                           out);
     EXPECT_EQ(code, 1) << display.Name() << (listening ? " (silent)" : " (refusing)") << "\n" << out;
-    EXPECT_NE(out.find("no display"), std::string::npos) << out;
+    EXPECT_NE(out.find(kNoDisplay), std::string::npos) << out;
   }
 }

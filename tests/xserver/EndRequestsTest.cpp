@@ -1,6 +1,8 @@
-// The program asked to end from outside its own controls (its window destroyed
-// by another client, SIGTERM, SIGINT) ends as Escape ends it: exit code 0, the
-// sound device closed. Run as a child process on the test's X server.
+// The program asked to end from outside its own controls (a window destroyed
+// by another client, SIGTERM, SIGINT, SIGHUP) ends as Escape ends it: exit
+// code 0, the sound device closed. Its X connection cut, or a refusal box
+// answered, it ends with code 1, the sound device closed all the same. Run as
+// a child process on the test's X server.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -12,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -28,7 +31,9 @@ using namespace std::chrono_literals;
 // The program started as a user starts it, at its start-up dialog, or past it,
 // flying (the benchmarks' build, the same program with Start pressed for it);
 // its sound goes to a WAV file that OpenAL completes only when the device closes.
-pid_t StartProgram(const TTempDir& dir, bool bPastDialog) {
+// `program` is the built one unless given.
+pid_t StartProgram(const TTempDir& dir, bool bPastDialog, const std::string& extraEnv = "",
+                   std::string program = "") {
   const std::string conf = dir.Path() + "/alsoft.conf";
   std::ofstream(conf) << "[general]\ndrivers=wave\n[wave]\nfile=" << dir.Path() << "/out.wav\n";
   // In a sanitizer build, leaks inside the desktop libraries (D-Bus, fontconfig)
@@ -37,6 +42,7 @@ pid_t StartProgram(const TTempDir& dir, bool bPastDialog) {
                                   "ASAN_OPTIONS=detect_leaks=0"};
   if (bPastDialog)
     env.insert(env.end(), {"CRV44_BENCH_QUALITY=1", "CRV44_BENCH_SECONDS=600", "CRV44_BENCH_STATS=" + dir.Path() + "/stats.txt"});
+  if (!extraEnv.empty()) env.push_back(extraEnv);
   const size_t nOwn = env.size();
   for (char** e = environ; *e; ++e) {
     const std::string s = *e;
@@ -48,7 +54,7 @@ pid_t StartProgram(const TTempDir& dir, bool bPastDialog) {
   for (std::string& s : env) envp.push_back(s.data());
   envp.push_back(nullptr);
   // Past the dialog: the benchmarks' build of the program, which presses Start itself.
-  const std::string program = BuiltProgramDir() + (bPastDialog ? "bench_loop" : "crv44");
+  if (program.empty()) program = BuiltProgramDir() + (bPastDialog ? "bench_loop" : "crv44");
   const pid_t pid = fork();
   if (pid == 0) {
     prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlives the test
@@ -58,9 +64,11 @@ pid_t StartProgram(const TTempDir& dir, bool bPastDialog) {
   return pid;
 }
 
-// The shown top-level window at the top of the screen: the main window (the
-// cockpit starts lower); with bAny, the top shown window wherever it stands.
-xcb_window_t FindShownWindow(xcb_connection_t* c, bool bAny) {
+enum TWindow { MainWindow, CockpitWindow, AnyWindow };
+
+// A shown top-level window: the main window covers the screen from its top,
+// the cockpit window lies 20 pixels lower; any window is the top shown one.
+xcb_window_t FindShownWindow(xcb_connection_t* c, TWindow which) {
   const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
   xcb_query_tree_reply_t* pTree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);
   if (!pTree) return 0;
@@ -71,8 +79,8 @@ xcb_window_t FindShownWindow(xcb_connection_t* c, bool bAny) {
         xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, pChildren[i]), nullptr);
     xcb_get_geometry_reply_t* pGeo = xcb_get_geometry_reply(c, xcb_get_geometry(c, pChildren[i]), nullptr);
     if (pAttr && pGeo && pAttr->map_state == XCB_MAP_STATE_VIEWABLE &&
-        (bAny || (pGeo->x <= 512 && pGeo->x + pGeo->width > 512 && pGeo->y <= 10 && pGeo->y + pGeo->height > 10 &&
-                  pGeo->width >= 1024)))
+        (which == AnyWindow || (pGeo->x == 0 && pGeo->width >= 1024 && pGeo->height >= 700 &&
+                                (which == MainWindow ? pGeo->y == 0 : pGeo->y == 20))))
       found = pChildren[i];
     std::free(pAttr);
     std::free(pGeo);
@@ -92,51 +100,83 @@ bool WaveFileClosed(const std::string& path) {
   const long long riff = head[4] | head[5] << 8 | head[6] << 16 | (long long)head[7] << 24;
   return std::memcmp(head, "RIFF", 4) == 0 && riff == size - 8;
 }
+
+// A program folder of its own: a copy of the built program (which presses
+// Start itself) beside the built flight model's files and an archive that is
+// only its first bytes.
+std::string ProgramWithDamagedArchive(const TTempDir& dir) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::path(dir.Path()) / "program";
+  fs::create_directories(folder / "data");
+  fs::copy_file(BuiltProgramDir() + "bench_loop", folder / "crv44");
+  fs::create_directory_symlink(fs::path(BuiltProgramDir()) / "data" / "jsbsim", folder / "data" / "jsbsim");
+  std::ofstream(folder / "data" / "crv44.bin") << "KX";
+  return (folder / "crv44").string();
+}
 }  // namespace
 
-TEST(EndRequests, DestroyedMainWindowAndTerminationSignalsEndTheProgramLikeEscape) {
-  enum TAsk { Destroy, Term, Interrupt };
-  struct Case { const char* how; TAsk ask; bool bFlying; };
-  const Case cases[] = {{"main window destroyed by another client", Destroy, true},
-                        {"SIGTERM", Term, true},
-                        {"SIGINT", Interrupt, true},
-                        {"SIGTERM with the start-up dialog open", Term, false}};
+TEST(EndRequests, EveryEndFromOutsideOrByARefusalClosesTheSoundDevice) {
+  enum TAsk { Destroy, CutConnection, Term, Interrupt, HangUp };
+  enum TStart { AtDialog, Flying, DamagedArchive, NoOpenGL };
+  struct Case {
+    const char* how;
+    TStart start;
+    TWindow window;  // waited for; the one destroyed or whose connection is cut
+    TAsk ask;
+    int nExitCode;
+    int nSecondsToEnd;
+  };
+  const Case cases[] = {
+      {"main window destroyed by another client", Flying, MainWindow, Destroy, 0, 20},
+      {"cockpit window destroyed by another client", Flying, CockpitWindow, Destroy, 0, 20},
+      {"SIGTERM", Flying, MainWindow, Term, 0, 20},
+      {"SIGINT", Flying, MainWindow, Interrupt, 0, 20},
+      {"SIGHUP (the terminal closed)", Flying, MainWindow, HangUp, 0, 20},
+      {"SIGTERM with the start-up dialog open", AtDialog, AnyWindow, Term, 0, 20},
+      {"X connection cut through the main window (xkill)", Flying, MainWindow, CutConnection, 1, 20},
+      {"X connection cut through the cockpit window", Flying, CockpitWindow, CutConnection, 1, 20},
+      {"damaged archive box answered", DamagedArchive, AnyWindow, Term, 1, 20},
+      {"OpenGL box answered", NoOpenGL, AnyWindow, Term, 1, 20},
+  };
   xcb_connection_t* c = xcb_connect(XDisplayName().c_str(), nullptr);
   ASSERT_FALSE(xcb_connection_has_error(c));
   for (const Case& k : cases) {
     SCOPED_TRACE(k.how);
     TTempDir dir;
-    const pid_t pid = StartProgram(dir, k.bFlying);
+    const pid_t pid = StartProgram(dir, k.start != AtDialog, k.start == NoOpenGL ? "CRV44_EGL_PATH=none" : "",
+                                   k.start == DamagedArchive ? ProgramWithDamagedArchive(dir) : "");
     ASSERT_GT(pid, 0);
-    xcb_window_t main = 0;
-    for (auto until = std::chrono::steady_clock::now() + 90s; !main && std::chrono::steady_clock::now() < until;) {
+    xcb_window_t window = 0;
+    for (auto until = std::chrono::steady_clock::now() + 90s; !window && std::chrono::steady_clock::now() < until;) {
       std::this_thread::sleep_for(100ms);
-      main = FindShownWindow(c, !k.bFlying);
+      window = FindShownWindow(c, k.window);
       if (waitpid(pid, nullptr, WNOHANG) == pid) break;
     }
-    ASSERT_NE(main, 0u) << "the window never came";
+    ASSERT_NE(window, 0u) << "the window never came";
     std::this_thread::sleep_for(1s);  // flying, or the dialog's sound playing
-    if (k.ask == Destroy) {
-      xcb_destroy_window(c, main);
+    if (k.ask == Destroy || k.ask == CutConnection) {
+      if (k.ask == Destroy) xcb_destroy_window(c, window);
+      else xcb_kill_client(c, window);
       xcb_flush(c);
     } else {
-      kill(pid, k.ask == Term ? SIGTERM : SIGINT);
+      kill(pid, k.ask == Term ? SIGTERM : k.ask == Interrupt ? SIGINT : SIGHUP);
     }
     int status = 0;
     bool bEnded = false;
-    for (auto until = std::chrono::steady_clock::now() + 20s; !bEnded && std::chrono::steady_clock::now() < until;) {
+    for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(k.nSecondsToEnd);
+         !bEnded && std::chrono::steady_clock::now() < until;) {
       bEnded = waitpid(pid, &status, WNOHANG) == pid;
       if (!bEnded) std::this_thread::sleep_for(50ms);
     }
     if (!bEnded) {
       kill(pid, SIGKILL);
       waitpid(pid, &status, 0);
-      ADD_FAILURE() << "still running 20 s later";
+      ADD_FAILURE() << "still running " << k.nSecondsToEnd << " s later";
       continue;
     }
     EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     if (WIFEXITED(status)) {
-      EXPECT_EQ(WEXITSTATUS(status), 0);
+      EXPECT_EQ(WEXITSTATUS(status), k.nExitCode);
     }
     EXPECT_TRUE(WaveFileClosed(dir.Path() + "/out.wav")) << "the sound device was not closed";
   }

@@ -7,8 +7,15 @@
 #include <string>
 #include <vector>
 
+#include <sys/types.h>
+
 // The display the test program's X server answers on (":N").
 const std::string& XDisplayName();
+
+// Starts Xvfb on a free display, gone with the test program; its name, or ""
+// when it did not come up. The test program's own server never resets; with
+// bResetWhenEmpty it resets whenever its last client leaves, as xvfb-run's does.
+std::string StartXServer(pid_t& pid, bool bResetWhenEmpty);
 
 // One picture of the whole screen: 32-bit pixels, blue first.
 struct TScreenShot {

@@ -18,9 +18,9 @@
 
 namespace {
 std::string s_Display;
+}  // namespace
 
-// Starts Xvfb on a free display; the display's name, or "" when it did not come up.
-std::string StartXServer(pid_t& pid) {
+std::string StartXServer(pid_t& pid, bool bResetWhenEmpty) {
   int fds[2];
   if (pipe(fds) != 0) return "";
   pid = fork();
@@ -30,8 +30,8 @@ std::string StartXServer(pid_t& pid) {
     prctl(PR_SET_PDEATHSIG, SIGTERM);
     close(fds[0]);
     const std::string fd = std::to_string(fds[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset",
-           static_cast<char*>(nullptr));
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+           bResetWhenEmpty ? static_cast<char*>(nullptr) : "-noreset", static_cast<char*>(nullptr));
     _exit(127);
   }
   close(fds[1]);
@@ -45,7 +45,6 @@ std::string StartXServer(pid_t& pid) {
   close(fds[0]);
   return number.empty() ? "" : ":" + number;
 }
-}  // namespace
 
 const std::string& XDisplayName() { return s_Display; }
 
@@ -53,7 +52,7 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
   pid_t server = -1;
-  s_Display = StartXServer(server);
+  s_Display = StartXServer(server, false);
   if (s_Display.empty()) {
     std::fprintf(stderr, "Xvfb did not start\n");
     return 1;
