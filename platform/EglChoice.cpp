@@ -1,8 +1,8 @@
 #include "platform/EglChoice.h"
+#include "platform/WordList.h"
 
 #include <algorithm>
 #include <cctype>
-#include <sstream>
 
 const char* const kEglPathVariable = "CRV44_EGL_PATH";
 
@@ -20,14 +20,6 @@ std::string Label(const TagCandidate& c) {
   return c.Path == epDevice ? std::string("device ") + std::to_string(c.Device) : EglPathName(c.Path);
 }
 
-bool HasWord(const std::string& list, const std::string& word) {
-  std::istringstream in(list);
-  std::string w;
-  while (in >> w)
-    if (w == word) return true;
-  return false;
-}
-
 }  // namespace
 
 const char* EglPathName(TEglPath path) {
@@ -39,7 +31,7 @@ const char* EglPathName(TEglPath path) {
   return "?";
 }
 
-bool IsSoftwareDevice(const std::string& extensions) { return HasWord(extensions, "EGL_MESA_device_software"); }
+bool IsSoftwareDevice(const std::string& extensions) { return HasWord(extensions.c_str(), "EGL_MESA_device_software"); }
 
 bool IsSoftwareRenderer(const std::string& renderer) {
   std::string r = renderer;

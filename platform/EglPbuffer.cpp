@@ -1,4 +1,5 @@
 #include "platform/EglPbuffer.h"
+#include "platform/WordList.h"
 
 #include <EGL/eglext.h>
 #include <GL/gl.h>
@@ -9,7 +10,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <sstream>
 #include <vector>
 
 namespace {
@@ -33,14 +33,7 @@ std::string EglErrorText() {
   return text;
 }
 
-bool ClientHas(const char* extension) {
-  const char* list = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
-  std::istringstream in(list ? list : "");
-  std::string w;
-  while (in >> w)
-    if (w == extension) return true;
-  return false;
-}
+bool ClientHas(const char* extension) { return HasWord(eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS), extension); }
 
 template <class F>
 F Proc(const char* name) {
@@ -263,8 +256,6 @@ bool OpenEglDisplay(std::string* pError) {
   if (!p.Choice.Ok && pError) *pError = EglFailureText(p.Choice);
   return p.Choice.Ok;
 }
-
-const TagEglChoice& EglChoice() { return ProgramDisplay().Choice; }
 
 bool CreateEglPbuffer(int width, int height, TagEglPbuffer& out) {
   if (!OpenEglDisplay()) return false;

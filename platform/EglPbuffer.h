@@ -20,8 +20,6 @@ struct TagEglPbuffer {
 // the only one tried) and prints the start-up line on standard error. False
 // when no path gave a context; pError then gets the reasons, a line per path.
 bool OpenEglDisplay(std::string* pError = nullptr);
-// What OpenEglDisplay chose, or why it found nothing.
-const TagEglChoice& EglChoice();
 
 // Fills `out` on the program's display and returns true, or returns false
 // with nothing left to release.

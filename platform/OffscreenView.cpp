@@ -1,5 +1,6 @@
 #include "platform/OffscreenView.h"
 #include "platform/EglPbuffer.h"
+#include "platform/WordList.h"
 
 #include <EGL/egl.h>
 #include <GL/gl.h>
@@ -10,7 +11,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <sstream>
 #include <string>
 #include <utility>
 
@@ -38,14 +38,6 @@ const TagBufferCalls& BufferCalls() {
   return s_Calls;
 }
 
-bool HasExtension(const char* pList, const char* pName) {
-  std::istringstream in(pList ? pList : "");
-  std::string w;
-  while (in >> w)
-    if (w == pName) return true;
-  return false;
-}
-
 // Red, green, blue, alpha bytes to the window's 32-bit pixels (alpha highest, blue lowest).
 void ToWindowOrder(uint8_t* p, size_t nPixels) {
   for (size_t i = 0; i < nPixels; ++i, p += 4) {
@@ -63,8 +55,8 @@ TagReadBack ReadBackFor(const char* pVersion, const char* pExtensions) {
   TagReadBack r;
   r.Bgra = version >= std::make_pair(1, 2);
   r.PixelBuffer = version >= std::make_pair(2, 1) ||
-                  (version >= std::make_pair(1, 5) && (HasExtension(pExtensions, "GL_ARB_pixel_buffer_object") ||
-                                                       HasExtension(pExtensions, "GL_EXT_pixel_buffer_object")));
+                  (version >= std::make_pair(1, 5) && (HasWord(pExtensions, "GL_ARB_pixel_buffer_object") ||
+                                                       HasWord(pExtensions, "GL_EXT_pixel_buffer_object")));
   return r;
 }
 

@@ -147,8 +147,8 @@ void TSceneManager::Initialize() {
   try {
     g_pDataBanker = new TDataBanker(m_ProgramPath + "data/crv44.bin");
     KX_ASSERT(g_pDataBanker);
-    // A damaged archive is named here, before any window opens, rather than
-    // by whichever object first trips over it.
+    // A damaged archive is named here, after the start-up dialog and before
+    // the main window opens, rather than by whichever object first trips over it.
     g_pDataBanker->CheckArchive();
   } catch (const EDataBanker& e) {
     StartupFailure(e.what());

@@ -137,6 +137,43 @@ TEST(EglChoice, TakesTheFirstHardwareRendererAndSoftwareOnlyAsTheLastResort) {
   }
 }
 
+// Two paths that both render on the CPU, told apart by their renderer strings:
+// the first that gave a context is kept, each later one given back, and the
+// start-up line names the one kept, with its own renderer.
+TEST(EglChoice, OfTwoSoftwareRenderersTheFirstIsKeptAndNamed) {
+  const char* const kOther = "softpipe";
+  const struct {
+    const char* Name;
+    std::vector<TagFakeDevice> Devices;
+    TagFakeDisplay Surfaceless, Window;
+    std::string Kept, Line;
+  } cases[] = {
+      {"surfaceless, then the window system", {}, {kLlvmpipe}, {kOther}, "surfaceless",
+       "CRV44: OpenGL con EGL surfaceless: fornitore \"vendor\", renderer \"" + std::string(kLlvmpipe)},
+      {"the window system after a failing surfaceless, then a software device",
+       {{kSoftwareExtensions, {kOther}}}, kFails, {kLlvmpipe}, "window",
+       "CRV44: OpenGL con EGL window: fornitore \"vendor\", renderer \"" + std::string(kLlvmpipe)},
+      {"a hardware device that renders on the CPU, then surfaceless and the window system",
+       {{kHardwareExtensions, {kOther}}}, {kLlvmpipe}, {kLlvmpipe}, "device 0",
+       "CRV44: OpenGL con EGL device 0: fornitore \"vendor\", renderer \"" + std::string(kOther)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TFakeProber prober;
+    prober.Devices = c.Devices;
+    prober.Surfaceless = c.Surfaceless;
+    prober.Window = c.Window;
+    const TagEglChoice choice = ChooseEglPath(prober, "");
+    ASSERT_TRUE(choice.Ok);
+    EXPECT_TRUE(choice.Software);
+    EXPECT_EQ(TFakeProber::Name(choice.Path, choice.Device), c.Kept);
+    EXPECT_EQ(prober.Opened, std::vector<std::string>{c.Kept}) << "a later one left open";
+    const std::string line = EglStartupLine(choice);
+    EXPECT_EQ(line.rfind(c.Line, 0), 0u) << line;
+    EXPECT_NE(line.find("rendering software"), std::string::npos) << line;
+  }
+}
+
 TEST(EglChoice, SoftwareRenderersAndDevicesAreKnownByName) {
   for (const char* r : {"llvmpipe (LLVM 15.0.6, 256 bits)", "softpipe", "Mesa X11 swrast", "Software Rasterizer"})
     EXPECT_TRUE(IsSoftwareRenderer(r)) << r;

@@ -568,7 +568,7 @@ TEST(DamagedArchive, AnArchivePathThatIsNoFileIsNamedForWhatItIs) {
   }
 }
 
-// Each list start-up loads, missing in turn: named before any window opens.
+// Each list start-up loads, missing in turn: named before the main window opens.
 TEST(DamagedArchive, EveryListTheProgramLoadsIsRequired) {
   std::set<int> lists;
   for (const TagDataItem& item : TDataBanker::RequiredItems()) lists.insert(item.nListId);
