@@ -1,22 +1,21 @@
-// Scene text (Inventor or VRML) read as models are read from the archive.
+// Scene text read as models are read from the archive.
 #include <cstdint>
 
 #include <Inventor/SoDB.h>
 #include <Inventor/SoInteraction.h>
-#include <Inventor/errors/SoReadError.h>
 #include <Inventor/nodekits/SoNodeKit.h>
 #include <Inventor/nodes/SoNode.h>
 
 #include "FuzzSupport.h"
-#include "archive/ChunkList.h"
+#include "archive/SceneReader.h"
+#include "scenery/SoSkyNode.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   InstallFuzzSink();
   SoDB::init();
   SoNodeKit::init();
   SoInteraction::init();
-  // Read errors are the expected answer to most inputs.
-  SoReadError::setHandlerCallback([](const SoError*, void*) {}, nullptr);
+  SoSkyNode::initClass();
   return 0;
 }
 

@@ -48,6 +48,36 @@ const std::vector<std::pair<int, std::string>>& HostileSceneTexts() {
       {3235, "#VRML V2.0 utf8\nInline { url \"/dev/zero\" }\n"},
       {3360, "#Inventor V2.1 ascii\nSeparator { Array { numElements1 1000 numElements2 1000 numElements3 30000 Cube { } } }\n"},
       {3350, "#Inventor V2.1 ascii\nSeparator { QuadMesh { verticesPerColumn 100000 verticesPerRow 100000 } }\n"},
+      // Long tokens: numbers, names and strings that smashed the library's reader.
+      {3370, "#Inventor V2.1 ascii\nSeparator { Cube { width 0." + std::string(2100, '0') + "1 } }\n"},
+      {3360, "#Inventor V2.1 ascii\nSeparator { Coordinate3 { point [ 0 0 0, 1 0 0, 0 1 0 ] } "
+             "IndexedFaceSet { coordIndex [ 0, 1, 0x" + std::string(2100, '0') + "2, -1 ] } }\n"},
+      {3350, "#Inventor V2.1 ascii\nDEF " + std::string(66000, 'n') + " Separator { Cube { } }\n"},
+      {3340, "#Inventor V2.1 ascii\nSeparator { Info { string \"" + std::string(66000, 's') + "\" } Cube { } }\n"},
+      // Shapes the library counts differently from a guess, and what hung it.
+      {3330, "#Inventor V2.1 ascii\nSeparator { Coordinate3 { point [ 0 0 0, 1 0 0, 0 1 0 ] } FaceSet { numVertices [ 3, 0 ] } }\n"},
+      {3320, "#Inventor V2.1 ascii\nSeparator { Coordinate3 { point [ 0 0 0, 1 0 0, 0 1 0 ] } FaceSet { numVertices [ -7 ] } }\n"},
+      {3310, "#Inventor V2.1 ascii\nSeparator { Coordinate3 { point [ 0 0 0, 1 0 0, 0 1 0 ] } "
+             "FaceSet { startIndex -100000 numVertices [ 3 ] } PointSet { startIndex -100000 numPoints 3 } }\n"},
+      {3210, "#Inventor V2.1 ascii\nSeparator { DEF balloonSkin Texture2 { } TextureCoordinate2 { point [ 0 0, 1 0, 1 1, 0 1 ] } "
+             "Coordinate3 { point [ 0 0 0, 1 0 0, 1 1 0, 0 1 0 ] } "
+             "IndexedFaceSet { coordIndex [ 0, 1, 2, -1, 0, 2, 3, -1 ] textureCoordIndex [ 0 ] } }\n"},
+      {3110, "#Inventor V2.1 ascii\nSeparator { Coordinate3 { point [ 0 0 0, 1 0 0, 0 1 0 ] } "
+             "Switch { whichChild -2 IndexedFaceSet { coordIndex [ 0, 1, 100000000, -1 ] } } }\n"},
+      {3230, "#Inventor V2.1 ascii\nSeparator { Coordinate3 { point [ 0 0 0, 1 0 0, 0 1 0 ] } TriangleStripSet { numVertices [ -3 ] } }\n"},
+      {3235, "#Inventor V2.1 ascii\nSeparator { Material { transparency 0.5 } Array { numElements1 32767 Cube { } } }\n"},
+      // What the reader takes: every binding, the sky node in both forms.
+      {3225, "#Inventor V2.1 ascii\nSeparator { Material { diffuseColor [ 1 0 0, 0 1 0 ] transparency [ 0, 0.5 ] } "
+             "MaterialBinding { value PER_FACE_INDEXED } NormalBinding { value PER_VERTEX } "
+             "Normal { vector [ 0 0 1, 0 0 1, 0 0 1, 0 0 1, 0 0 1, 0 0 1, 0 0 1, 0 0 1 ] } "
+             "TextureCoordinate2 { point [ 0 0, 1 0, 1 1, 0 1 ] } DEF skin Texture2 { } "
+             "Coordinate3 { point [ 0 0 0, 1 0 0, 1 1 0, 0 1 0 ] } "
+             "IndexedFaceSet { coordIndex [ 0, 1, 2, -1, 0, 2, 3, -1 ] materialIndex [ 1, 0 ] } "
+             "FaceSet { startIndex 1 numVertices [ -1 ] } "
+             "MaterialBinding { value OVERALL } Switch { whichChild 0 Cube { } } Sphere { } Cone { parts (SIDES | BOTTOM) } Cylinder { } "
+             "SoSkyNode { horizonHeight 0.5 } "
+             "SoSkyNode { fields [ SFColor horizonColor, SFFloat horizonHeight, SFColor skyBottomColor, SFColor skyTopColor ] "
+             "skyTopColor 1 0 0 } }\n"},
   };
   return texts;
 }
@@ -206,10 +236,15 @@ int main(int argc, char** argv) {
       Write(folder + "/" + kind + "/seed-" + std::to_string(n++), s.Bytes.data(), s.Bytes.size());
     }
   }
-  // The scene target also starts from the hostile texts themselves.
+  // The scene targets (reading, and reading then drawing) start from the
+  // models and the hostile texts themselves.
+  std::filesystem::create_directories(folder + "/scenedraw");
+  for (const auto& entry : std::filesystem::directory_iterator(folder + "/scene"))
+    std::filesystem::copy_file(entry.path(), folder + "/scenedraw/" + entry.path().filename().string());
   for (size_t i = 0; i < HostileSceneTexts().size(); ++i) {
     const std::string& text = HostileSceneTexts()[i].second;
-    Write(folder + "/scene/hostile-" + std::to_string(i), reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    for (const char* kind : {"scene", "scenedraw"})
+      Write(folder + "/" + kind + "/hostile-" + std::to_string(i), reinterpret_cast<const uint8_t*>(text.data()), text.size());
   }
   return 0;
 }
