@@ -3,11 +3,16 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
 
+#include <Inventor/SoDB.h>
+#include <Inventor/SoInput.h>
+#include <Inventor/SoOutput.h>
+#include <Inventor/actions/SoWriteAction.h>
 #include <Inventor/nodes/SoMaterial.h>
 #include <Inventor/nodes/SoNode.h>
 #include <Inventor/nodes/SoSwitch.h>
@@ -15,6 +20,7 @@
 
 #include "ArchiveFixtures.h"
 #include "TestSupport.h"
+#include "archive/Serializer.h"
 #include "platform/CoinSystem.h"
 
 namespace {
@@ -634,4 +640,53 @@ TEST_F(BuildSceneTest, ModelBoundsHoldAtTheirEdges) {
     SCOPED_TRACE(c.pWhat);
     EXPECT_EQ(Reads(c.text), c.bRead);
   }
+}
+
+namespace {
+// A graph as the library writes it: node types, names, sharing and every field set.
+std::string Written(SoNode* pNode) {
+  SoOutput out;
+  out.setBuffer(malloc(1024), 1024, realloc);
+  SoWriteAction write(&out);
+  write.apply(pNode);
+  void* pBuf = nullptr;
+  size_t nSize = 0;
+  out.getBuffer(pBuf, nSize);
+  const std::string text(static_cast<char*>(pBuf), nSize);
+  free(pBuf);
+  return text;
+}
+}  // namespace
+
+// Every shipped model is the graph the library's own parser makes of its text.
+TEST_F(BuildSceneTest, EveryShippedModelIsTheGraphTheLibraryWouldRead) {
+  const std::string archive = BuiltDataDir() + "/crv44.bin";
+  int nModels = 0;
+  for (int nListId : {3110, 3115, 3120, 3125, 3210, 3220, 3225, 3230, 3235, 3310, 3320, 3330, 3340, 3350, 3360, 3370}) {
+    SCOPED_TRACE(nListId);
+    std::unique_ptr<TKXChunkList> pList(TKXSerializer::ReadFromFile(archive, nListId));
+    ASSERT_TRUE(pList);
+    const TKXChunk* pText = nullptr;
+    for (int i = 0; i < pList->GetNumChunks(); ++i)
+      if (pList->GetChunk(i)->GetType() == ctVrmlShape) pText = pList->GetChunk(i);
+    ASSERT_TRUE(pText);
+    SoInput in;
+    in.setBuffer(pText->Common().pData, size_t(pText->Common().nSize));
+    SoNode* pLibrary = nullptr;
+    ASSERT_TRUE(SoDB::read(&in, pLibrary) && pLibrary);
+    pLibrary->ref();
+    SoNode* pOurs = pList->ReadModel();
+    ASSERT_TRUE(pOurs);
+    pOurs->ref();
+    const std::string ours = Written(pOurs), library = Written(pLibrary);
+    const size_t nAt = size_t(std::mismatch(ours.begin(), ours.begin() + long(std::min(ours.size(), library.size())),
+                                            library.begin()).first - ours.begin());
+    EXPECT_EQ(ours.size(), library.size());
+    EXPECT_EQ(nAt, std::min(ours.size(), library.size()))
+        << "ours: " << ours.substr(nAt, 80) << "\nthe library's: " << library.substr(nAt, 80);
+    pOurs->unref();
+    pLibrary->unref();
+    ++nModels;
+  }
+  EXPECT_EQ(nModels, 16);
 }
