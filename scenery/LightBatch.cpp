@@ -8,6 +8,7 @@
 #include <Inventor/SoDB.h>
 #include <Inventor/SoFullPath.h>
 #include <Inventor/actions/SoGLRenderAction.h>
+#include <Inventor/actions/SoGetBoundingBoxAction.h>
 #include <Inventor/actions/SoSearchAction.h>
 #include <Inventor/bundles/SoMaterialBundle.h>
 #include <Inventor/elements/SoCacheElement.h>
@@ -118,7 +119,13 @@ void TLightBatch::initClass() {
 }
 
 TLightBatch::TLightBatch()
-    : m_nOn(0), m_pSequencer(nullptr), m_pWorldRoot(nullptr), m_nWorldRootId(0) {
+    : m_nOn(0),
+      m_pSequencer(nullptr),
+      m_nSortLamp(-1),
+      m_nNextDelayed(0),
+      m_bDelayedSorted(false),
+      m_pWorldRoot(nullptr),
+      m_nWorldRootId(0) {
   SO_NODE_CONSTRUCTOR(TLightBatch);
 }
 
@@ -352,82 +359,60 @@ void TLightBatch::DrawRun(SoGLRenderAction* action, const TagRun& run) {
   cc_glglue_glDisableClientState(glue, GL_VERTEX_ARRAY);
 }
 
+// Sets the run's look in a pushed state; true for a sprite look that is transparent.
+bool TLightBatch::ApplyLook(SoGLRenderAction* action, const TagRun& run) {
+  const TagLooks& looks = Looks();
+  if (run.bSprite) {
+    looks.pWhite->GLRender(action);
+    KX_ASSERT(g_pLightTextures[run.nType]);
+    g_pLightTextures[run.nType]->GLRender(action);
+  } else {
+    looks.pBaseColour->GLRender(action);
+    looks.pLines->GLRender(action);
+    looks.pOutline[run.nType]->GLRender(action);
+    looks.pNoTexture->GLRender(action);
+  }
+  const unsigned flags = SoShapeStyleElement::get(action->getState())->getFlags();
+  return run.bSprite && (flags & (SoShapeStyleElement::TRANSP_TEXTURE | SoShapeStyleElement::TRANSP_MATERIAL));
+}
+
 void TLightBatch::GLRender(SoGLRenderAction* action) {
   SoState* state = action->getState();
   // What shows follows the clock and the camera: no cache may keep it.
   SoCacheElement::invalidate(state);
+  if (action->isRenderingTranspPaths()) {
+    DrawDelayed(action);
+    return;
+  }
+  m_Delayed.clear();
+  m_nNextDelayed = 0;
+  m_bDelayedSorted = false;
   if (m_nOn == 0) return;
   if (SoShapeStyleElement::get(state)->getFlags() & SoShapeStyleElement::INVISIBLE) return;
 
   std::vector<TagRun>& runs = m_Runs;
   ChooseLooks(state, SceneTime(), runs);
-  if (runs.empty()) return;
-
-  const TagLooks& looks = Looks();
-  // Sets the run's look in a pushed state; false for a sprite look that is
-  // transparent when transparent ones are not wanted, or the reverse.
-  auto Apply = [&](const TagRun& run) {
-    if (run.bSprite) {
-      looks.pWhite->GLRender(action);
-      KX_ASSERT(g_pLightTextures[run.nType]);
-      g_pLightTextures[run.nType]->GLRender(action);
-    } else {
-      looks.pBaseColour->GLRender(action);
-      looks.pLines->GLRender(action);
-      looks.pOutline[run.nType]->GLRender(action);
-      looks.pNoTexture->GLRender(action);
-    }
-    const unsigned flags = SoShapeStyleElement::get(state)->getFlags();
-    return run.bSprite && (flags & (SoShapeStyleElement::TRANSP_TEXTURE | SoShapeStyleElement::TRANSP_MATERIAL));
-  };
-
-  if (action->isRenderingTranspPaths()) {
-    // The transparent sprites the first pass left, farthest first, as the
-    // action orders transparent shapes by their centres.
-    const SbMatrix& model = SoModelMatrixElement::get(state);
-    const SbPlane plane = SoViewVolumeElement::get(state).getPlane(0.0f);
-    std::vector<std::pair<float, int>> order;
-    for (const TagRun& run : runs) {
-      if (!run.bSprite) continue;
-      for (int i : run.Lamps) {
-        SbVec3f c;
-        model.multVecMatrix(m_Lamps[i].Centre, c);
-        order.emplace_back(-plane.getDistance(c), i);
-      }
-    }
-    SortFarthestFirst(order);
-    std::vector<TagRun> sorted;
-    for (const auto& o : order) {
-      const int type = m_Lamps[o.second].nType;
-      if (sorted.empty() || sorted.back().nType != type) sorted.push_back(TagRun{true, type, {}});
-      sorted.back().Lamps.push_back(o.second);
-    }
-    for (const TagRun& run : sorted) {
-      state->push();
-      if (Apply(run)) {
-        action->handleTransparency(TRUE);
-        DrawRun(action, run);
-      }
-      state->pop();
-    }
-    return;
-  }
-
-  bool bDelayed = false;
-  bool bAsked = false;
   for (const TagRun& run : runs) {
     state->push();
-    const bool bTransparent = Apply(run);
     bool bDraw = true;
-    if (bTransparent) {
-      if (!bAsked) {
-        // Asked once: a delaying action keeps one path to the batch.
-        bDelayed = action->handleTransparency(TRUE);
-        bAsked = true;
-      } else if (!bDelayed) {
-        action->handleTransparency(TRUE);
+    if (ApplyLook(action, run)) {
+      // Each light is a transparent object of its own to the action, placed
+      // among the others (the cloud ceiling too) by its own centre, as the
+      // single lights were: a delaying action keeps one path to the batch
+      // for each and comes back once for each, farthest first. The sprites
+      // of one place (a fixed light's three) share one.
+      const size_t nBefore = m_Delayed.size();
+      for (size_t k = 0; k < run.Lamps.size();) {
+        const int i = run.Lamps[k];
+        TagRun place{true, run.nType, {}};
+        for (; k < run.Lamps.size() && m_Lamps[run.Lamps[k]].Centre == m_Lamps[i].Centre; ++k)
+          place.Lamps.push_back(run.Lamps[k]);
+        m_nSortLamp = i;
+        const bool bDelayed = action->handleTransparency(TRUE);
+        m_nSortLamp = -1;
+        if (bDelayed) m_Delayed.push_back(std::move(place));
       }
-      bDraw = !bDelayed;
+      bDraw = m_Delayed.size() == nBefore;
     } else {
       action->handleTransparency(FALSE);
     }
@@ -436,11 +421,52 @@ void TLightBatch::GLRender(SoGLRenderAction* action) {
   }
 }
 
+// One place's sprites the first pass left, on each of the action's returns to
+// the batch: the action orders them by their centres as it orders every
+// transparent object, so the batch's order of its own is the action's.
+void TLightBatch::DrawDelayed(SoGLRenderAction* action) {
+  if (m_nNextDelayed >= int(m_Delayed.size())) return;
+  SoState* state = action->getState();
+  if (!m_bDelayedSorted) {
+    const SbMatrix& model = SoModelMatrixElement::get(state);
+    const SbPlane plane = SoViewVolumeElement::get(state).getPlane(0.0f);
+    std::vector<std::pair<float, int>> order;
+    for (int k = 0; k < int(m_Delayed.size()); ++k) {
+      SbVec3f c;
+      model.multVecMatrix(m_Lamps[m_Delayed[k].Lamps[0]].Centre, c);
+      order.emplace_back(-plane.getDistance(c), k);
+    }
+    SortFarthestFirst(order);
+    std::vector<TagRun> sorted;
+    sorted.reserve(order.size());
+    for (const auto& o : order) sorted.push_back(std::move(m_Delayed[o.second]));
+    m_Delayed.swap(sorted);
+    m_bDelayedSorted = true;
+  }
+  const TagRun& run = m_Delayed[m_nNextDelayed++];
+  state->push();
+  if (ApplyLook(action, run)) {
+    action->handleTransparency(TRUE);
+    DrawRun(action, run);
+  }
+  state->pop();
+}
+
 void TLightBatch::generatePrimitives(SoAction*) {}
 
-// Every place a light's quad can reach, whichever way it turns.
+// Every place a light's quad can reach, whichever way it turns; while the
+// render action places one sprite among the transparent objects, that
+// sprite's alone, centred on the light.
 void TLightBatch::computeBBox(SoAction*, SbBox3f& box, SbVec3f& center) {
   box.makeEmpty();
+  if (m_nSortLamp >= 0) {
+    const TagLamp& lamp = m_Lamps[m_nSortLamp];
+    const float r = 0.5f * lamp.Size.length();
+    box.extendBy(lamp.Centre - SbVec3f(r, r, r));
+    box.extendBy(lamp.Centre + SbVec3f(r, r, r));
+    center = lamp.Centre;
+    return;
+  }
   for (const TagLamp& lamp : m_Lamps) {
     SbVec3f c;
     lamp.Frame.multVecMatrix(lamp.Position, c);
@@ -449,6 +475,17 @@ void TLightBatch::computeBBox(SoAction*, SbBox3f& box, SbVec3f& center) {
     box.extendBy(c + SbVec3f(r, r, r));
   }
   center = box.isEmpty() ? SbVec3f(0.0f, 0.0f, 0.0f) : box.getCenter();
+}
+
+// As the shape's own, but never kept: the render action would take a kept box
+// for the whole batch over the one sprite it places.
+void TLightBatch::getBoundingBox(SoGetBoundingBoxAction* action) {
+  SbBox3f box;
+  SbVec3f center;
+  computeBBox(action, box, center);
+  if (box.isEmpty()) return;
+  action->extendBy(box);
+  action->setCenter(center, TRUE);
 }
 
 SbMatrix TLightBatch::WorldMatrix(const SbViewportRegion& viewport, SoNode* root) {

@@ -6,8 +6,9 @@
 // with a 90 square-pixel threshold would give it (the textured sprite near, a
 // small outline square far), and draws the sprites as vertex arrays of quads,
 // one per run of a texture, and the outlines as line-mode quads. The sprites
-// keep the scene library's transparency handling: delayed and drawn back to
-// front when the render action sorts transparent objects.
+// keep the scene library's transparency handling: where the render action
+// delays and sorts transparent objects, each sprite is one of them, drawn in
+// its place among the others.
 #include <Inventor/SbBox3f.h>
 #include <Inventor/SbMatrix.h>
 #include <Inventor/SbRotation.h>
@@ -23,6 +24,7 @@ class SbViewportRegion;
 class SoBlinker;
 class SoGroup;
 class SoGLRenderAction;
+class SoGetBoundingBoxAction;
 class SoState;
 
 class TLightBatch : public SoShape {
@@ -79,6 +81,7 @@ class TLightBatch : public SoShape {
   SbMatrix WorldMatrix(const SbViewportRegion& viewport, SoNode* root);
 
   void GLRender(SoGLRenderAction* action) override;
+  void getBoundingBox(SoGetBoundingBoxAction* action) override;
 
  protected:
   ~TLightBatch() override;
@@ -122,11 +125,20 @@ class TLightBatch : public SoShape {
   bool Assign(T& field, const T& value);
   void Refresh(TagLamp& lamp);
   void ChooseLooks(SoState* state, double t, std::vector<TagRun>& runs);
+  bool ApplyLook(SoGLRenderAction* action, const TagRun& run);
   void DrawRun(SoGLRenderAction* action, const TagRun& run);
+  void DrawDelayed(SoGLRenderAction* action);
 
   std::vector<TagLamp> m_Lamps;
   int m_nOn;
   SoBlinker* m_pSequencer;
+  // The sprite whose box the render action is measuring, or -1.
+  int m_nSortLamp;
+  // The transparent sprites the first pass left, a run for each place, and
+  // the next to draw.
+  std::vector<TagRun> m_Delayed;
+  int m_nNextDelayed;
+  bool m_bDelayedSorted;
   // The matrix down to the batch, for the root and state it was found in.
   SoNode* m_pWorldRoot;
   uint32_t m_nWorldRootId;

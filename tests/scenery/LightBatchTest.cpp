@@ -32,12 +32,14 @@
 
 #include "CommonCode/Billboards.h"
 #include "LightFixture.h"
+#include "SkyFixture.h"
 #include "platform/CoinSystem.h"
 #include "scenery/LightBars.h"
 #include "scenery/LightBatch.h"
 #include "scenery/Lights.h"
 #include "scenery/TCalvert.h"
 #include "scenery/TPapi.h"
+#include "scenery/Sky.h"
 #include "scenery/TSFL.h"
 
 // Each light group drawn by its batch is compared with the same lights drawn
@@ -99,7 +101,8 @@ struct TagFrame {
   bool IsOk() const { return !Pixels.empty(); }
 };
 
-TagFrame Render(SoNode* pScene, const SbVec3f& eye, const SbVec3f& target, SoGLRenderAction::TransparencyType transparency) {
+TagFrame Render(SoNode* pScene, const SbVec3f& eye, const SbVec3f& target, SoGLRenderAction::TransparencyType transparency,
+                float farDistance = 5000.0f) {
   static SoOffscreenRenderer* s_pRenderer = new SoOffscreenRenderer(kViewport);
   s_pRenderer->getGLRenderAction()->setTransparencyType(transparency);
   SoSeparator* pFrame = new SoSeparator;
@@ -108,7 +111,7 @@ TagFrame Render(SoNode* pScene, const SbVec3f& eye, const SbVec3f& target, SoGLR
   pCamera->position.setValue(eye);
   pCamera->pointAt(target, SbVec3f(0, 0, 1));
   pCamera->nearDistance = 1.0f;
-  pCamera->farDistance = 5000.0f;
+  pCamera->farDistance = farDistance;
   pCamera->aspectRatio = float(kWidth) / float(kHeight);
   pFrame->addChild(pCamera);
   pFrame->addChild(pScene);
@@ -131,10 +134,11 @@ struct TagComparison {
 // Renders root as it stands, then again with each batch replaced by its
 // lights drawn one by one, at time t, and compares the two frames.
 TagComparison Compare(SoSeparator* pRoot, const SbVec3f& eye, const SbVec3f& target, double t, int spriteType,
-                      SoGLRenderAction::TransparencyType transparency = SoGLRenderAction::BLEND) {
+                      SoGLRenderAction::TransparencyType transparency = SoGLRenderAction::BLEND,
+                      float farDistance = 5000.0f) {
   TagComparison result;
   SetClock(t);
-  const TagFrame batched = Render(pRoot, eye, target, transparency);
+  const TagFrame batched = Render(pRoot, eye, target, transparency, farDistance);
 
   std::vector<TLightBatch*> batches;
   Batches(pRoot, batches);
@@ -151,7 +155,7 @@ TagComparison Compare(SoSeparator* pRoot, const SbVec3f& eye, const SbVec3f& tar
     pParent->replaceChild(index, OneByOne(*pBatch, t));
     places.emplace_back(pParent, index);
   }
-  const TagFrame single = Render(pRoot, eye, target, transparency);
+  const TagFrame single = Render(pRoot, eye, target, transparency, farDistance);
   for (size_t k = 0; k < batches.size(); ++k) {
     places[k].first->replaceChild(places[k].second, batches[k]);
     batches[k]->unref();
@@ -284,12 +288,9 @@ TEST_F(LightBatchTest, SequenceAndBlinkingShowTheSameLightsAsOneByOne) {
   EXPECT_GT(flashers.size(), 3u) << "the sequence moved on between the frames";
 }
 
-// Sprites with soft edges are transparent: the program's render action
-// delays them and draws them farthest first, the batch's as it drew the
-// single ones. (Where sprites of nearby lights lie in one plane and overlap,
-// as the flat ones of an approach assembly do, which covers which is left to
-// rounding, before as now; these rows have none.)
-TEST_F(LightBatchTest, TransparentSpritesAreDelayedAndSortedAsTheSingleOnesWere) {
+// A sprite texture with a soft edge, as the archive's are: fully covering in
+// the middle, fading out to the rim.
+SoTexture2* SoftTexture() {
   SoTexture2* pSoft = new SoTexture2;
   pSoft->ref();
   std::vector<unsigned char> texels;
@@ -299,17 +300,27 @@ TEST_F(LightBatchTest, TransparentSpritesAreDelayedAndSortedAsTheSingleOnesWere)
       texels.insert(texels.end(), {230, 240, 90, static_cast<unsigned char>(255 * std::max(0.0f, 1.0f - d))});
     }
   pSoft->image.setValue(SbVec2s(8, 8), 4, texels.data());
+  return pSoft;
+}
+
+// Sprites with soft edges are transparent: the program's render action
+// delays them and draws them farthest first, the batch's as it drew the
+// single ones. (Where sprites of nearby lights lie in one plane and overlap,
+// as the flat ones of an approach assembly do, which covers which is left to
+// rounding, before as now; these rows have none.)
+TEST_F(LightBatchTest, TransparentSpritesAreDelayedAndSortedAsTheSingleOnesWere) {
+  SoTexture2* pSoft = SoftTexture();
   SoTexture2* pOpaque[2] = {g_pLightTextures[ltWarmWhite], g_pLightTextures[ltGreen]};
   g_pLightTextures[ltWarmWhite] = g_pLightTextures[ltGreen] = pSoft;
-  // One group at a time: the action sorts a batch among other transparent
-  // shapes as one, by its middle.
-  for (int group = 0; group < 2; ++group) {
+  // Each group alone, then both: the action sorts the sprites of two batches
+  // in among each other, as it sorted the single lights.
+  for (int group = 0; group < 3; ++group) {
     m_pRoot->removeAllChildren();
-    SoSeparator* pGroup = Group();
-    if (group == 0) {
-      (new TLightBar(pGroup, SbVec3f(0, 10, 1.25f), 0.0f, SbVec2f(5, 5), 40, 20, ltWarmWhite))->SwitchOn(true);
-    } else {
-      auto* pTwins = new TTwinLightBar(pGroup, SbVec3f(40, -20, 1.25f), 1.5707964f, SbVec2f(5, 5), 6, 7.5f, ltRed, ltGreen);
+    if (group != 1) {
+      (new TLightBar(Group(), SbVec3f(0, 10, 1.25f), 0.0f, SbVec2f(5, 5), 40, 20, ltWarmWhite))->SwitchOn(true);
+    }
+    if (group != 0) {
+      auto* pTwins = new TTwinLightBar(Group(), SbVec3f(40, -20, 1.25f), 1.5707964f, SbVec2f(5, 5), 6, 7.5f, ltRed, ltGreen);
       pTwins->SwitchOn(true);
       pTwins->UpdateXfCache(kViewport, m_pRoot);
       pTwins->Update(kEye);
@@ -390,6 +401,49 @@ TEST_F(LightBatchTest, OverlappingSpritesOfAGroupAreDrawnFarToNear) {
   g_pLightTextures[ltGreen] = pOpaque[1];
   pRed->unref();
   pGreen->unref();
+}
+
+// The sky's half-transparent cloud ceiling is sorted with the sprites as one
+// more transparent object: seen through it from above, from below looking
+// level, looking up from the ground and on the approach, the approach lights
+// and a row of edge lights look as their single lights did, with the sky
+// built and placed as the program places it for the eye.
+TEST_F(LightBatchTest, LightsBelowAndThroughTheCloudCeilingLookAsTheSingleOnesDid) {
+  SoTexture2* pSoft = SoftTexture();
+  SoTexture2* pOpaque[2] = {g_pLightTextures[ltWhite], g_pLightTextures[ltWarmWhite]};
+  g_pLightTextures[ltWhite] = g_pLightTextures[ltWarmWhite] = pSoft;
+  TSky* pSky = nullptr;
+  {
+    TSkyArchive textures;
+    pSky = new TSky(m_pRoot, 40000.0, 5000.0, 2);
+  }
+  pSky->GetCeiling()->SetVisible(true);
+  SoSeparator* pGroup = Group();
+  (new TSFL(pGroup, SbVec3f(0, 0, 3), SbVec2f(7.5f, 7.5f), 0.0f))->SwitchOn(true);
+  (new TLightBar(pGroup, SbVec3f(0, 10, 1.25f), 0.0f, SbVec2f(5, 5), 40, 20, ltWarmWhite))->SwitchOn(true);
+  // The ceiling stands at 1500 m.
+  const struct {
+    const char* name;
+    SbVec3f eye, target;
+  } views[] = {
+      {"through it from above", SbVec3f(-500, 0, 2500), SbVec3f(450, 0, 0)},
+      {"level on the ground", SbVec3f(-40, 25, 2), SbVec3f(250, 0, 5)},
+      {"looking up 11 degrees", SbVec3f(-40, 0, 2), SbVec3f(250, 0, 60)},
+      {"looking up 28 degrees", SbVec3f(-40, 0, 2), SbVec3f(250, 0, 150)},
+      {"on the approach", SbVec3f(-1500, 0, 300), SbVec3f(300, 0, 0)},
+      {"from beyond the lights", SbVec3f(1500, 30, 2), SbVec3f(0, 0, 100)},
+  };
+  for (const auto& v : views) {
+    SCOPED_TRACE(v.name);
+    pSky->Update(v.eye);
+    const TagComparison c = Compare(m_pRoot, v.eye, v.target, m_t0, ltWhite,
+                                    SoGLRenderAction::SORTED_OBJECT_SORTED_TRIANGLE_BLEND, 100000.0f);
+    EXPECT_GT(c.nLit, 1000) << "the ceiling is in the frame";
+    EXPECT_LE(c.nDiffer, c.nLit / 1000 + 1) << "of " << c.nLit;
+  }
+  g_pLightTextures[ltWhite] = pOpaque[0];
+  g_pLightTextures[ltWarmWhite] = pOpaque[1];
+  pSoft->unref();
 }
 
 // The spans, in samples, of the whole runs of a sequence of states (the
