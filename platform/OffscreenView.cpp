@@ -16,26 +16,32 @@
 
 namespace {
 
-// The buffer-object calls are not in OpenGL 1.1: a driver hands them out by name.
-struct TagBufferCalls {
-  PFNGLGENBUFFERSPROC Gen;
-  PFNGLDELETEBUFFERSPROC Delete;
-  PFNGLBINDBUFFERPROC Bind;
-  PFNGLBUFFERDATAPROC Data;
-  PFNGLMAPBUFFERPROC Map;
-  PFNGLUNMAPBUFFERPROC Unmap;
-  bool Ok() const { return Gen && Delete && Bind && Data && Map && Unmap; }
-};
+// llvmpipe bins a frame into one of a few scenes and takes the first finished
+// one for the next; a scene that finished but was not taken again still names
+// the buffers it drew into. The driver renders a texture's mipmaps itself, so
+// once the scene library has made a texture (as it first draws it) such a scene
+// may name that texture, and every later bind of it counts as a read of a
+// picture still being drawn: the driver flushes and waits for the rasteriser in
+// the middle of the frame, about 5 ms of every High frame. Tiny scenes flushed
+// in a row, each taking the next scene while the one before is busy, have it
+// take every scene again; every few frames is enough, as textures are made
+// only when something is first seen.
+const int kSceneCycleFrames = 8;
+const int kSceneCycleScenes = 8;
 
-const TagBufferCalls& BufferCalls() {
-  static const TagBufferCalls s_Calls = {
-      reinterpret_cast<PFNGLGENBUFFERSPROC>(eglGetProcAddress("glGenBuffers")),
-      reinterpret_cast<PFNGLDELETEBUFFERSPROC>(eglGetProcAddress("glDeleteBuffers")),
-      reinterpret_cast<PFNGLBINDBUFFERPROC>(eglGetProcAddress("glBindBuffer")),
-      reinterpret_cast<PFNGLBUFFERDATAPROC>(eglGetProcAddress("glBufferData")),
-      reinterpret_cast<PFNGLMAPBUFFERPROC>(eglGetProcAddress("glMapBuffer")),
-      reinterpret_cast<PFNGLUNMAPBUFFERPROC>(eglGetProcAddress("glUnmapBuffer"))};
-  return s_Calls;
+// The frame's own clear follows: the pixel these clear is drawn anew.
+void CycleDriverScenes() {
+  const bool bScissor = glIsEnabled(GL_SCISSOR_TEST);
+  GLint box[4];
+  glGetIntegerv(GL_SCISSOR_BOX, box);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(0, 0, 1, 1);
+  for (int i = 0; i < kSceneCycleScenes; ++i) {
+    glClear(GL_COLOR_BUFFER_BIT);
+    glFlush();
+  }
+  glScissor(box[0], box[1], box[2], box[3]);
+  if (!bScissor) glDisable(GL_SCISSOR_TEST);
 }
 
 // Red, green, blue, alpha bytes to the window's 32-bit pixels (alpha highest, blue lowest).
@@ -51,16 +57,13 @@ void ToWindowOrder(uint8_t* p, size_t nPixels) {
 TagReadBack ReadBackFor(const char* pVersion, const char* pExtensions) {
   int major = 0, minor = 0;
   if (pVersion && std::sscanf(pVersion, "%d.%d", &major, &minor) != 2) major = minor = 0;
-  const auto version = std::make_pair(major, minor);
   TagReadBack r;
-  r.Bgra = version >= std::make_pair(1, 2);
-  r.PixelBuffer = version >= std::make_pair(2, 1) ||
-                  (version >= std::make_pair(1, 5) && (HasWord(pExtensions, "GL_ARB_pixel_buffer_object") ||
-                                                       HasWord(pExtensions, "GL_EXT_pixel_buffer_object")));
+  r.Bgra = std::make_pair(major, minor) >= std::make_pair(1, 2);
+  r.TopFirst = major > 0 && HasWord(pExtensions, "GL_MESA_pack_invert");
   return r;
 }
 
-TOffscreenView::TOffscreenView(int width, int height)
+TOffscreenView::TOffscreenView(int width, int height, const TagReadBack& limit)
     : m_nWidth(width), m_nHeight(height), m_Viewport(short(width), short(height)), m_BkColor(0, 0, 0) {
   m_pContext = new TagEglPbuffer;
   if (!CreateEglPbuffer(width, height, *m_pContext)) {
@@ -71,7 +74,9 @@ TOffscreenView::TOffscreenView(int width, int height)
   if (!MakeCurrent()) return;
   m_ReadBack = ReadBackFor(reinterpret_cast<const char*>(glGetString(GL_VERSION)),
                            reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS)));
-  LimitReadBack(m_ReadBack);
+  m_ReadBack.Bgra = m_ReadBack.Bgra && limit.Bgra;
+  m_ReadBack.TopFirst = m_ReadBack.TopFirst && limit.TopFirst;
+  if (!ReadsStraight()) m_Pixels.resize(size_t(width) * size_t(height) * 4);
   m_pAction = new SoGLRenderAction(m_Viewport);
   m_pAction->setCacheContext(SoGLCacheContextElement::getUniqueCacheContext());
 }
@@ -79,10 +84,6 @@ TOffscreenView::TOffscreenView(int width, int height)
 TOffscreenView::~TOffscreenView() {
   delete m_pAction;
   if (!m_pContext) return;
-  if (MakeCurrent()) {
-    if (m_bMapped) UnmapPixels();
-    ReleasePixelBuffer();
-  }
   DestroyEglPbuffer(*m_pContext);
   delete m_pContext;
 }
@@ -96,65 +97,40 @@ bool TOffscreenView::MakeCurrent() {
   return MakeEglPbufferCurrent(*m_pContext);
 }
 
-void TOffscreenView::LimitReadBack(const TagReadBack& limit) {
-  if (!MakeCurrent()) return;
-  if (m_bMapped) UnmapPixels();
-  m_ReadBack.Bgra = m_ReadBack.Bgra && limit.Bgra;
-  // The mapped buffer is handed out as it is: only in the window's order.
-  m_ReadBack.PixelBuffer = m_ReadBack.PixelBuffer && limit.PixelBuffer && m_ReadBack.Bgra && BufferCalls().Ok();
-  const size_t nBytes = size_t(m_nWidth) * size_t(m_nHeight) * 4;
-  if (m_ReadBack.PixelBuffer) {
-    if (m_nPbo) return;
-    const TagBufferCalls& gl = BufferCalls();
-    gl.Gen(1, &m_nPbo);
-    gl.Bind(GL_PIXEL_PACK_BUFFER, m_nPbo);
-    gl.Data(GL_PIXEL_PACK_BUFFER, GLsizeiptr(nBytes), nullptr, GL_STREAM_READ);
-    gl.Bind(GL_PIXEL_PACK_BUFFER, 0);
-    m_Pixels.clear();
-    m_Pixels.shrink_to_fit();
-  } else {
-    ReleasePixelBuffer();
-    m_Pixels.resize(nBytes);
-  }
-}
-
-void TOffscreenView::ReleasePixelBuffer() {
-  if (!m_nPbo) return;
-  BufferCalls().Delete(1, &m_nPbo);
-  m_nPbo = 0;
-}
-
 bool TOffscreenView::Start(SoNode* pRoot) {
   if (!pRoot || !m_pAction || !MakeCurrent()) return false;
-  if (m_bMapped) UnmapPixels();
   glEnable(GL_DEPTH_TEST);
   glViewport(0, 0, m_nWidth, m_nHeight);
   // Alpha 1: the window takes the frame as opaque.
   glClearColor(m_BkColor[0], m_BkColor[1], m_BkColor[2], 1.0f);
+  if (m_nFrames++ % kSceneCycleFrames == 0) CycleDriverScenes();
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   m_pAction->setViewportRegion(m_Viewport);
   m_pAction->apply(pRoot);
   // The rasteriser's threads finish the frame on their own from here; reading
-  // the pixels would wait for them, so that waits for MapPixels.
+  // the pixels would wait for them, so that waits for the read-back.
   glFlush();
   m_bPending = true;
   return true;
 }
 
-const uint8_t* TOffscreenView::MapPixels() {
-  if (!m_bPending || !MakeCurrent()) return nullptr;
+bool TOffscreenView::ReadInto(uint8_t* pTop) {
+  if (!m_bPending || !ReadsStraight() || !pTop || !MakeCurrent()) return false;
   m_bPending = false;
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
   glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-  if (m_nPbo) {
-    const TagBufferCalls& gl = BufferCalls();
-    gl.Bind(GL_PIXEL_PACK_BUFFER, m_nPbo);
-    glReadPixels(0, 0, m_nWidth, m_nHeight, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
-    const void* p = gl.Map(GL_PIXEL_PACK_BUFFER, GL_READ_ONLY);
-    gl.Bind(GL_PIXEL_PACK_BUFFER, 0);
-    m_bMapped = p != nullptr;
-    return static_cast<const uint8_t*>(p);
-  }
+  glPixelStorei(GL_PACK_INVERT_MESA, GL_TRUE);
+  glReadPixels(0, 0, m_nWidth, m_nHeight, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, pTop);
+  glPixelStorei(GL_PACK_INVERT_MESA, GL_FALSE);
+  return true;
+}
+
+const uint8_t* TOffscreenView::ReadPixels() {
+  if (!m_bPending || !MakeCurrent()) return nullptr;
+  m_bPending = false;
+  m_Pixels.resize(size_t(m_nWidth) * size_t(m_nHeight) * 4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  glPixelStorei(GL_PACK_ROW_LENGTH, 0);
   if (m_ReadBack.Bgra) {
     glReadPixels(0, 0, m_nWidth, m_nHeight, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, m_Pixels.data());
   } else {
@@ -162,13 +138,4 @@ const uint8_t* TOffscreenView::MapPixels() {
     ToWindowOrder(m_Pixels.data(), m_Pixels.size() / 4);
   }
   return m_Pixels.data();
-}
-
-void TOffscreenView::UnmapPixels() {
-  if (!m_bMapped || !MakeCurrent()) return;
-  const TagBufferCalls& gl = BufferCalls();
-  gl.Bind(GL_PIXEL_PACK_BUFFER, m_nPbo);
-  gl.Unmap(GL_PIXEL_PACK_BUFFER);
-  gl.Bind(GL_PIXEL_PACK_BUFFER, 0);
-  m_bMapped = false;
 }

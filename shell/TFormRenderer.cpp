@@ -36,7 +36,7 @@ void TFormRenderer::FormCreate() {
   KX_ASSERT(m_FrameSize.cy);
   m_Lines.assign(OVERLAY_LINES, std::string());
 
-  // The frame holds the window's own pixel layout, so the read-back copies
+  // The frame holds the window's own pixel layout, so the read-back goes
   // straight in and the window paints it without converting it.
   m_pFrame = new TBitmap;
   KX_ASSERT(m_pFrame);
@@ -101,10 +101,16 @@ TBitmap* TFormRenderer::GetFrame() {
   KX_ASSERT(m_FrameSize.cx);
   KX_ASSERT(m_FrameSize.cy);
   if (FramePending()) {
-    const uint8_t* pBuffer = m_pRenderer->MapPixels();
-    KX_ASSERT(pBuffer);
-    ConvertFrame(pBuffer);
-    m_pRenderer->UnmapPixels();
+    // Straight into the frame where the context can (32-bit rows have no
+    // padding); else into the view's memory, converted by rows from there.
+    if (m_pRenderer->ReadsStraight()) {
+      const bool bRead = m_pRenderer->ReadInto(m_pFrame->ScanLine(0));
+      KX_ASSERT(bRead);
+    } else {
+      const uint8_t* pBuffer = m_pRenderer->ReadPixels();
+      KX_ASSERT(pBuffer);
+      ConvertFrame(pBuffer);
+    }
   }
   return m_pFrame;
 }

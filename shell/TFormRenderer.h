@@ -57,7 +57,8 @@ class TFormRenderer : public TForm {
   unsigned long FramesPainted() const { return m_nPainted; }
 
  protected:
-  // Copies the read-back (rows bottom first) into the frame bitmap.
+  // Copies a read-back the view could not read straight into the frame
+  // (rows bottom first) into the frame bitmap.
   virtual void ConvertFrame(const uint8_t* pPixels);
   bool Present(TBitmap* pFrame);
   TSize m_FrameSize;
@@ -90,7 +91,8 @@ class TRenderThread {
   int m_nRows = 0;
 };
 
-// Converts the frame in eight row bands, one after another on the GUI thread.
+// Converts the frame in eight row bands, one after another on the GUI thread,
+// where the view cannot read it straight into the frame.
 class TFormRendererMT : public TFormRenderer {
  public:
   TFormRendererMT(TForm* pOwner, int cx, int cy);
