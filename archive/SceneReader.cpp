@@ -807,30 +807,33 @@ bool CheckSolid(TRole role, const TagDrawState& s) {
 }
 
 // Walks the graph as it is drawn (each shared part once per path, within the
-// size bound), with the lists each shape indexes at that point.
-bool Walk(const TagSceneNode& node, TagDrawState& s) {
+// size bound), with the lists each shape indexes at that point. nSteps is
+// what the transparency pass takes to come back to the node from the root
+// (it steps past every child before the one on its path); nTotal sums it
+// over the shapes drawn.
+bool Walk(const TagSceneNode& node, TagDrawState& s, uint64_t nSteps, uint64_t& nTotal) {
   const SoNode* p = node.pBuilt;
+  auto children = [&](TagDrawState& state) {
+    for (size_t i = 0; i < node.Children.size(); ++i)
+      if (!Walk(*node.Children[i], state, nSteps + i + 1, nTotal)) return false;
+    return true;
+  };
+  if (IsShapeRole(node.pRule->Role)) {
+    nTotal += nSteps;
+    if (nTotal > uint64_t(KX_MAX_MODEL_PATH_STEPS)) return false;
+  }
   switch (node.pRule->Role) {
     case roSeparator: {
       TagDrawState inside = s;
-      for (const TagSceneNode* pChild : node.Children)
-        if (!Walk(*pChild, inside)) return false;
-      return true;
+      return children(inside);
     }
     case roGroup:
-    case roTransformSeparator:
-      for (const TagSceneNode* pChild : node.Children)
-        if (!Walk(*pChild, s)) return false;
-      return true;
+    case roTransformSeparator: return children(s);
     case roSwitch: {
       const int n = static_cast<const SoSwitch*>(p)->whichChild.getValue();
       if (n == SO_SWITCH_NONE) return true;
-      if (n == SO_SWITCH_ALL) {
-        for (const TagSceneNode* pChild : node.Children)
-          if (!Walk(*pChild, s)) return false;
-        return true;
-      }
-      return n >= 0 && size_t(n) < node.Children.size() && Walk(*node.Children[size_t(n)], s);
+      if (n == SO_SWITCH_ALL) return children(s);
+      return n >= 0 && size_t(n) < node.Children.size() && Walk(*node.Children[size_t(n)], s, nSteps + size_t(n) + 1, nTotal);
     }
     case roCoordinates: s.nCoords = static_cast<const SoCoordinate3*>(p)->point.getNum(); return true;
     case roNormals: s.nNormals = static_cast<const SoNormal*>(p)->vector.getNum(); return true;
@@ -868,7 +871,8 @@ SoNode* ReadSceneText(const uint8_t* pText, size_t nLen) {
   bool bOk = true;
   for (size_t i = 0; bOk && i < nodes.size(); ++i) bOk = (nodes[i]->pBuilt = MakeNode(*nodes[i])) != nullptr;
   TagDrawState state;
-  if (bOk) bOk = Walk(*pRoot, state);
+  uint64_t nPathSteps = 0;
+  if (bOk) bOk = Walk(*pRoot, state, 0, nPathSteps);
   // The reader's references go; a graph handed over keeps its root alive.
   SoNode* pNode = bOk ? pRoot->pBuilt : nullptr;
   if (pNode) pNode->ref();

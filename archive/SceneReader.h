@@ -21,9 +21,16 @@ const int KX_MAX_MODEL_NODES = 20000;
 // aircraft) measures about 50,000: twentyfold headroom.
 const int KX_MAX_MODEL_SIZE = 1000000;
 // Most shapes one model draws, each shared one counted as often as it is
-// drawn: the transparency pass keeps a path for each. The shipped models draw
-// a few dozen.
-const int KX_MAX_MODEL_SHAPES = 10000;
+// drawn. The transparency pass keeps a path to each transparent one, and its
+// time grows with the square of their number (1,024 transparent cubes take
+// 0.6 s a frame on the software renderer, 4,096 ten seconds). The shipped
+// models draw at most 11.
+const int KX_MAX_MODEL_SHAPES = 500;
+// Most steps the transparency pass may take through one model: it walks
+// again from the root to each shape it draws, stepping past every child
+// before the one on its path; summed over the shapes drawn. The shipped
+// models take at most 110; a flat group of 300 shapes takes 45,000.
+const int KX_MAX_MODEL_PATH_STEPS = 100000;
 // Longest token: a word, a number, a name or the inside of a string.
 const int KX_MAX_SCENE_TOKEN = 255;
 

@@ -191,9 +191,10 @@ std::string Doubling(int n, const std::string& leaf, const std::string& tail = "
   return text + tail + "}\n";
 }
 
-// A chain of n groups, each the only child of the next, all at the text's top level.
+// A chain of n groups, each the only child of the next, all at the text's
+// top level; a leaf that draws nothing, so that every link may be drawn.
 std::string Chain(int n) {
-  std::string text = "#Inventor V2.1 ascii\nSeparator { DEF C0 Group { Cube {} }\n";
+  std::string text = "#Inventor V2.1 ascii\nSeparator { DEF C0 Group { Info {} }\n";
   for (int i = 1; i <= n; ++i) text += "DEF C" + std::to_string(i) + " Group { USE C" + std::to_string(i - 1) + " }\n";
   return text + "}\n";
 }
@@ -255,7 +256,7 @@ TEST_F(BuildSceneTest, GraphsThatLoopOrDrawBeyondTheModelBoundAreRefused) {
       {"a texture used twice, as the shipped models do",
        "Separator { DEF skin Texture2 {} Cube {} Separator { USE skin Sphere {} } }", true},
       // Shared groups are drawn once per path.
-      {"2^10 paths through a cube", Doubling(10, "Cube {}"), true},
+      {"2^7 paths through a cube", Doubling(7, "Cube {}"), true},
       {"2^60 paths through a cube", Doubling(60, "Cube {}"), false},
       {"a chain of groups at the nesting bound", Chain(KX_MAX_SCENE_NESTING - 3), true},
       {"a chain of groups past the nesting bound", Chain(KX_MAX_SCENE_NESTING), false},
@@ -611,17 +612,26 @@ TEST_F(BuildSceneTest, ModelBoundsHoldAtTheirEdges) {
     for (int i = 1; i < nUses; ++i) text += " USE m";
     return text + (bOneMore ? " Group {} }" : " }");
   };
-  // nCubes shapes: 100 groups of 100 drawn cubes, and more.
+  // 500 shapes: 10 groups of 50 drawn cubes, and more.
   auto cubes = [](int nMore) {
     std::string text = "Separator { DEF r Group {";
-    for (int i = 0; i < 100; ++i) text += " Cube {}";
+    for (int i = 0; i < 50; ++i) text += " Cube {}";
     text += " }";
-    for (int i = 1; i < 100; ++i) text += " USE r";
+    for (int i = 1; i < 10; ++i) text += " USE r";
     for (int i = 0; i < nMore; ++i) text += " Cube {}";
     return text + " }";
   };
+  // 320 cubes after 152 other children: 320 * 152 + 320 * 321 / 2 = 100,000
+  // steps to come back to them; one more if the last comes a child later.
+  auto flat = [](bool bLater) {
+    std::string text = "Separator {";
+    for (int i = 0; i < 152; ++i) text += " Info {}";
+    for (int i = 0; i < 320; ++i) text += std::string(bLater && i == 319 ? " Info {}" : "") + " Cube {}";
+    return text + " }";
+  };
   static_assert(KX_MAX_MODEL_SIZE == 1 + 3 * (1 + 333332), "the rows below sit at the size bound");
-  static_assert(KX_MAX_MODEL_SHAPES == 100 * 100, "the rows below sit at the shape bound");
+  static_assert(KX_MAX_MODEL_SHAPES == 10 * 50, "the rows below sit at the shape bound");
+  static_assert(KX_MAX_MODEL_PATH_STEPS == 320 * 152 + 320 * 321 / 2, "the rows below sit at the step bound");
   struct {
     const char* pWhat;
     std::string text;
@@ -631,10 +641,11 @@ TEST_F(BuildSceneTest, ModelBoundsHoldAtTheirEdges) {
       {"one more node", uses(333332, 3, true), false},
       {"a list drawn three times", uses(249999, 3, false), true},
       {"the same list drawn a fourth time", uses(249999, 4, false), false},
-      {"10,000 shapes drawn", cubes(0), true},
+      {"500 shapes drawn", cubes(0), true},
       {"one more shape", cubes(1), false},
-      {"2^14 transparent cubes through shared groups",
-       Doubling(14, "Material { transparency 0.5 } Cube {}"), false},
+      {"a flat group at the step bound", flat(false), true},
+      {"its last shape a child later", flat(true), false},
+      {"2^10 transparent cubes through shared groups", Doubling(10, "Material { transparency 0.5 } Cube {}"), false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.pWhat);

@@ -424,6 +424,14 @@ TEST(DamagedArchive, EveryDamageIsNamedInABoxAndEndsWithCodeOne) {
                                "Array { numElements1 32767 Cube { } } }\n");
        },
        nullptr, "Archivio danneggiato: lista 3235"},
+      {"scene text of 1,024 transparent cubes through shared groups",
+       [](TArchiveCopy& a) {
+         std::string text = "#Inventor V2.1 ascii\nSeparator { Material { transparency 0.5 } DEF L0 Group { Cube { } }\n";
+         for (int i = 1; i <= 10; ++i)
+           text += "DEF L" + std::to_string(i) + " Group { USE L" + std::to_string(i - 1) + " USE L" + std::to_string(i - 1) + " }\n";
+         SetSceneText(a, 3225, text + "}\n");
+       },
+       nullptr, "Archivio danneggiato: lista 3225"},
       {"empty bitmap list",
        [](TArchiveCopy& a) {
          TKXChunkList* pEmpty = new TKXChunkList;
