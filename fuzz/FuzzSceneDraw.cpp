@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   pRoot->addChild(pAll);
   FillTextures(pModel);
   pCamera->viewAll(pAll, s_pView->GetViewportRegion());
-  if (s_pView->Start(pRoot) && s_pView->MapPixels()) s_pView->UnmapPixels();
+  if (s_pView->Start(pRoot)) s_pView->ReadPixels();
   pRoot->unref();
   return 0;
 }
