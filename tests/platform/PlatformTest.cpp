@@ -15,6 +15,7 @@
 #include "platform/Keys.h"
 #include "platform/Application.h"
 #include "platform/System.h"
+#include "platform/Timer.h"
 
 TEST(AsyncKeyState, ReportsHeldKeysAndPressesSinceTheLastQuery) {
   KeyStateClear();
@@ -99,6 +100,40 @@ TEST(TickCount, CanBeDrivenByATest) {
   SetTickCountSource(nullptr);
   uint32_t a = GetTickCount();
   EXPECT_LE(uint32_t(GetTickCount() - a), 1000u);
+}
+
+namespace {
+const TTimer* s_pWatched = nullptr;
+int s_nReadsStopped = 0, s_nReadsRunning = 0;
+uint32_t s_nWatchedTicks = 0;
+uint32_t WatchingTicks() {
+  ++(s_pWatched->Enabled() ? s_nReadsRunning : s_nReadsStopped);
+  return s_nWatchedTicks;
+}
+}  // namespace
+
+// The start of the schedule is read before the timer runs: read after, it can
+// be a millisecond later than the timer's own start, and an event on time is
+// then taken for one of the period before while a late one is not.
+TEST(Timer, ReadsItsStartBeforeRunningAndCountsWholeIntervalsFromIt) {
+  TTimer timer;
+  timer.SetInterval(15013);
+  s_pWatched = &timer;
+  s_nWatchedTicks = 0u - 5000u;
+  SetTickCountSource(&WatchingTicks);
+  timer.SetEnabled(true);
+  EXPECT_EQ(s_nReadsRunning, 0);
+  EXPECT_GE(s_nReadsStopped, 1);
+  // Any time within a period gives the tick it began at, across the wrap of the count.
+  struct Case { uint32_t after, due; };
+  const Case cases[] = {{0, 0}, {15012, 0}, {15013, 15013}, {30025, 15013}, {30026, 30026}};
+  for (const Case& c : cases) {
+    s_nWatchedTicks = 0u - 5000u + c.after;
+    EXPECT_EQ(timer.DueTickCount(), 0u - 5000u + c.due) << c.after;
+  }
+  timer.SetEnabled(false);
+  SetTickCountSource(nullptr);
+  s_pWatched = nullptr;
 }
 
 TEST(SystemSink, RecordsBoxesAndExits) {

@@ -2,9 +2,9 @@
 
 #include <QTest>
 
-#include <atomic>
+#include <cstdint>
+#include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "StartedSimulator.h"
@@ -66,40 +66,58 @@ TEST(StartupDialog, ChatterCutsOffTheStartupSoundAndClosingSilences) {
   EXPECT_FALSE(dlg.Timer.Enabled());
 }
 
-// With every core kept busy the dialog's thread gets to run on the scheduler's
-// beat, not when its timer is due: chatter must still come every other period.
-TEST(StartupDialog, ChatterPlaysEveryOtherPeriodWithEveryCoreBusy) {
-  std::atomic<bool> stop{false};
-  std::vector<std::thread> busy;
-  for (unsigned i = 0; i < std::max(2u, std::thread::hardware_concurrency()); ++i)
-    busy.emplace_back([&stop] {
-      volatile unsigned long n = 0;
-      while (!stop) ++n;
-    });
+namespace {
+uint32_t s_nTicks = 0;
+uint32_t TestTicks() { return s_nTicks; }
+}  // namespace
+
+// On a loaded machine the dialog's timer event comes late: on the scheduler's
+// beat, or anywhere within its period. Chatter must still come every other
+// period. The test holds the clock and hands each event its arrival time.
+TEST(StartupDialog, ChatterPlaysEveryOtherPeriodHoweverLateTheEventArrives) {
+  const uint32_t kPeriod = 15013;
+  const int kBeat = -1;  // arrives on the next beat of a 100 Hz scheduler: an even tick count
+  struct Case { const char* what; uint32_t start; std::vector<int> late; };
+  const Case cases[] = {
+      {"on time", 1000, {0, 0, 0, 0, 0, 0}},
+      {"on the scheduler's beat", 1003, {kBeat, kBeat, kBeat, kBeat, kBeat, kBeat, kBeat, kBeat}},
+      {"jittered, now and then on time", 7, {0, 1, 15012, 0, 9, 0, 7506, 2, 0, 15011, kBeat, 0}},
+      {"across the wrap of the count", 0u - 40000u, {kBeat, 0, 3, 15012, 0, kBeat, 1}},
+  };
+  SetTickCountSource(&TestTicks);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    s_nTicks = c.start;
+    TDlgStartup dlg(nullptr);
+    std::vector<bool> played;
+    for (size_t k = 1; k <= c.late.size(); ++k) {
+      const uint32_t due = c.start + uint32_t(k) * kPeriod;
+      s_nTicks = c.late[k - 1] == kBeat ? (due / 10 + 1) * 10 : due + uint32_t(c.late[k - 1]);
+      StopWave();
+      dlg.Timer.OnTimer();
+      played.push_back(CurrentWave().substr(0, 12) == "SND_CHATTER_");
+    }
+    for (size_t k = 1; k < played.size(); ++k)
+      EXPECT_NE(played[k], played[k - 1]) << "periods " << k << " and " << k + 1 << " alike";
+  }
+  SetTickCountSource(nullptr);
+  StopWave();
+}
+
+// The real timer reaches the dialog: with a short period, chatter and silence
+// both come. Nothing here depends on how late the events arrive.
+TEST(StartupDialog, RealTimerBringsChatterAndSilence) {
   TDlgStartup dlg(nullptr);
-  std::vector<bool> played;
+  bool bChatter = false, bSilence = false;
   const std::function<void()> tick = dlg.Timer.OnTimer;
   dlg.Timer.OnTimer = [&] {
-    tick();
-    played.push_back(CurrentWave().substr(0, 12) == "SND_CHATTER_");
     StopWave();
+    tick();
+    (CurrentWave().substr(0, 12) == "SND_CHATTER_" ? bChatter : bSilence) = true;
   };
-  // The real timer with a shorter period, odd as the dialog's own.
-  dlg.Timer.SetInterval(101);
-  const int kPeriods = 60;
-  const bool bAll = QTest::qWaitFor([&] { return played.size() >= size_t(kPeriods); }, 30000);
-  stop = true;
-  for (std::thread& t : busy) t.join();
-  ASSERT_TRUE(bAll) << played.size() << " periods in 30 s";
-  int plays = 0, silentRun = 0, longestSilence = 0;
-  for (bool b : played) {
-    plays += b;
-    silentRun = b ? 0 : silentRun + 1;
-    longestSilence = std::max(longestSilence, silentRun);
-  }
-  EXPECT_GE(plays, int(played.size()) * 4 / 10) << plays << " of " << played.size();
-  EXPECT_LE(plays, int(played.size()) * 6 / 10) << plays << " of " << played.size();
-  EXPECT_LE(longestSilence, 2) << plays << " of " << played.size();
+  dlg.Timer.SetInterval(7);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return bChatter && bSilence; }, 60000))
+      << "chatter " << bChatter << ", silence " << bSilence;
   dlg.Hide();
 }
 
