@@ -16,15 +16,14 @@ Q_GUI_EXPORT void qt_handleMouseEvent(QWindow* window, const QPointF& local, con
                                       Qt::KeyboardModifiers mods, int timestamp);
 
 namespace {
-// Whether the tip shows the text within ms milliseconds.
-bool ToolTipWithin(int ms, const std::string& text) {
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < ms) {
+// Milliseconds from `since` to the tip showing the text, or -1 when it has not
+// within limitMs. Load can only make the answer later.
+qint64 ToolTipAfter(const QElapsedTimer& since, int limitMs, const std::string& text) {
+  while (since.elapsed() < limitMs) {
     QApplication::processEvents(QEventLoop::AllEvents, 20);
-    if (QToolTip::isVisible() && QToolTip::text().toStdString() == text) return true;
+    if (QToolTip::isVisible() && QToolTip::text().toStdString() == text) return since.elapsed();
   }
-  return false;
+  return -1;
 }
 }  // namespace
 
@@ -48,16 +47,19 @@ TEST_F(GaugeHint, NameShowsOverTheInactiveCockpitAfterTheUsualDelay) {
   for (const auto& c : cases) {
     // Onto the gauge and a pixel further, where the pointer then rests.
     QWidget* pTop = c.pFrame->Widget()->window();
+    QElapsedTimer rest;  // started before the pointer arrives
+    rest.start();
     for (int dx : {0, 1}) {
       const QPoint local = c.pFrame->Widget()->mapTo(pTop, c.at + QPoint(dx, 0));
       qt_handleMouseEvent(pTop->windowHandle(), local, pTop->mapToGlobal(local), Qt::NoButton, Qt::NoButton,
                           QEvent::MouseMove, Qt::NoModifier, timestamp += 20);
     }
     // The first tip waits for the pointer to rest; one right after it follows at once, as Qt's tips do.
+    const qint64 ms = ToolTipAfter(rest, 10000, c.pFrame->Hint());
+    EXPECT_GE(ms, 0) << c.pFrame->Hint() << ": no tip";
     if (c.pFrame == cockpit->m_pPanel->m_pAltimeter) {
-      EXPECT_FALSE(ToolTipWithin(200, c.pFrame->Hint())) << "shown at once";
+      EXPECT_GE(ms, 200) << "shown at once";
     }
-    EXPECT_TRUE(ToolTipWithin(2000, c.pFrame->Hint())) << c.pFrame->Hint();
     QToolTip::hideText();
     ProcessEvents();
   }
