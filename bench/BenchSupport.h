@@ -1,7 +1,13 @@
 #pragma once
-// What the benchmarks share: a clock, a mean time per call, and a started simulator.
-#include <chrono>
+// What the benchmarks share: a clock, a mean time per call, the application
+// started or a plain refusal, and a started simulator.
+#include <errno.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/Application.h"
 #include "platform/Forms.h"
 #include "shell/TDlgStartup.h"
 #include "shell/TSceneManager.h"
@@ -14,6 +20,21 @@ double MsPer(int n, F f) {
   auto t0 = Clock::now();
   for (int i = 0; i < n; ++i) f();
   return std::chrono::duration<double, std::milli>(Clock::now() - t0).count() / n;
+}
+
+// Qt aborts without a display and waits for good on one that never answers.
+[[noreturn]] inline void NoDisplayForBench() {
+  std::fprintf(stderr,
+               "%s: no display answers: start it in a graphical session"
+               " or under xvfb-run -s \"-screen 0 1024x768x24\"\n",
+               program_invocation_short_name);
+  std::fflush(stderr);
+  std::_Exit(1);
+}
+
+inline void StartApplication(int& argc, char** argv) {
+  if (!TApplication::WindowSystemReachable()) NoDisplayForBench();
+  TApplication::Initialize(argc, argv, NoDisplayForBench);
 }
 
 // Starts the simulator as a user would, choosing the dialog entry `quality`,

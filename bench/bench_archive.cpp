@@ -68,7 +68,7 @@ void Request(TDataBanker& banker, const TagDataItem& item) {
 
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
-  TApplication::Initialize(argc, argv);
+  StartApplication(argc, argv);
   // One real start-up, to learn what the build requests and how often.
   std::vector<TagDataItem> requests;
   TDataBanker::SetRequestRecorder([&requests](const TagDataItem& i) { requests.push_back(i); });

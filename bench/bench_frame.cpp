@@ -21,7 +21,7 @@ static double Ms(Clock::time_point a, Clock::time_point b) {
 }
 
 int main(int argc, char** argv) {
-  TApplication::Initialize(argc, argv);
+  StartApplication(argc, argv);
   for (int quality = 1; quality <= 3; ++quality) {
     TSceneManager* sm = StartSimulator(quality);
     TFormRenderer* r = sm->Renderer();

@@ -36,7 +36,7 @@ static void SwitchAll(TRunway* pRunway, bool on) {
 }
 
 int main(int argc, char** argv) {
-  TApplication::Initialize(argc, argv);
+  StartApplication(argc, argv);
   auto t0 = Clock::now();
   TSceneManager* sm = StartSimulator(3);
   std::printf("High: start-up %.0f ms\n", std::chrono::duration<double, std::milli>(Clock::now() - t0).count());

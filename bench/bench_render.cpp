@@ -10,11 +10,10 @@
 #include "platform/Timer.h"
 #include "shell/TFormRenderer.h"
 #include "shell/TSceneManager.h"
-
-using Clock = std::chrono::steady_clock;
+#include "bench/BenchSupport.h"
 
 int main(int argc, char** argv) {
-  TApplication::Initialize(argc, argv);
+  StartApplication(argc, argv);
   std::string err;
   if (!InitCoinSystem(&err)) {
     std::fprintf(stderr, "%s\n", err.c_str());

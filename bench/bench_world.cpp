@@ -19,7 +19,7 @@
 #include "bench/BenchSupport.h"
 
 int main(int argc, char** argv) {
-  TApplication::Initialize(argc, argv);
+  StartApplication(argc, argv);
   for (int quality = 1; quality <= 3; ++quality) {
     auto t0 = Clock::now();
     TSceneManager* sm = StartSimulator(quality);
