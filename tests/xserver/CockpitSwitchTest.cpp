@@ -6,9 +6,11 @@
 #include <QImage>
 #include <QTest>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -22,6 +24,7 @@ namespace {
 using TClock = std::chrono::steady_clock;
 
 const int kStep = 4;  // every fourth pixel of every fourth row
+const int kPicturesAhead = 3;
 
 struct TShot {
   TClock::time_point Asked, Got;
@@ -36,13 +39,25 @@ class TScreenRecorder {
     m_Thread = std::thread([this] {
       TScreenReader reader;
       if (!reader.Ok()) return;
+      // A few pictures always asked for ahead, so that the server has one to
+      // take whenever the program's requests leave it a turn, even while this
+      // thread waits for the processor on a loaded machine.
+      std::deque<TClock::time_point> asked;
+      for (int i = 0; i < kPicturesAhead; ++i, reader.Ask()) asked.push_back(TClock::now());
       while (!m_bStop) {
         TShot shot;
-        shot.Asked = TClock::now();
-        shot.Picture = reader.Take();
+        shot.Picture = reader.Receive();
         shot.Got = TClock::now();
+        shot.Asked = asked.front();
+        asked.pop_front();
+        asked.push_back(TClock::now());
+        reader.Ask();
         std::lock_guard<std::mutex> lock(m_Mutex);
         m_Shots.push_back(std::move(shot));
+      }
+      while (!asked.empty()) {
+        reader.Receive();
+        asked.pop_front();
       }
     });
   }
@@ -80,6 +95,11 @@ double ShareLike(const TScreenShot& shot, const TScreenShot& first, const TScree
   return counted ? double(nearer) / counted : -1.0;
 }
 
+// A recording across a switch must hold this many pictures to be judged; a
+// switch is tried this many times for one.
+const size_t kPictures = 20;
+const int kAttempts = 10;
+
 class CockpitSwitch : public TStartedSimulator {
  protected:
   void SetUp() override {}  // each test starts at its own quality
@@ -114,42 +134,61 @@ class CockpitSwitch : public TStartedSimulator {
     const TKey inside[] = {{'S', 0}, {'S', 0}, {'S', 0}, {'2', ssCtrl}};
     for (int round = 0; round < 4; ++round) {
       SCOPED_TRACE(std::string(quality) + ", switch " + std::to_string(round + 1));
-      Press('S');
-      ASSERT_FALSE(m_pSM->IsInside());
-      QTest::qWait(700);
-      TScreenRecorder recorder;
-      recorder.Start();
-      QTest::qWait(150);
-      const TClock::time_point pressed = TClock::now();
-      Press(inside[round].key, inside[round].shift);
-      ASSERT_TRUE(m_pSM->IsInside());
-      QTest::qWait(700);
-      std::vector<TShot> shots = recorder.Stop();
-      // The outside view: the last picture taken whole before the key; the cockpit: the last one.
-      const TShot* pOutside = nullptr;
-      for (const TShot& s : shots)
-        if (s.Got < pressed) pOutside = &s;
-      ASSERT_NE(pOutside, nullptr);
-      ASSERT_GE(shots.size(), 20u);
-      const TScreenShot& outside = pOutside->Picture;
-      const TScreenShot& cockpit = shots.back().Picture;
-      ASSERT_GT(ShareLike(cockpit, outside, cockpit, panel), 0.99);
-      int broken = 0;
-      for (size_t i = 0; i < shots.size(); ++i) {
-        const double p = ShareLike(shots[i].Picture, outside, cockpit, panel);
-        const double v = ShareLike(shots[i].Picture, outside, cockpit, view);
-        const bool bOutside = p < 0.1 && v < 0.25, bCockpit = p > 0.9 && v > 0.75;
-        if (bOutside || bCockpit) continue;
-        ++broken;
-        const QString file = QDir::temp().filePath(QString("crv44-switch-%1-%2-%3.png").arg(quality).arg(round).arg(i));
-        QImage(reinterpret_cast<const uchar*>(shots[i].Picture.Pixels.data()), shots[i].Picture.nWidth,
-               shots[i].Picture.nHeight, QImage::Format_RGB32)
-            .save(file);
-        ADD_FAILURE() << "picture " << i << " of " << shots.size() << " is neither view: panel " << p
-                      << " like the cockpit, view " << v << " (" << file.toStdString() << ")";
+      // A switch is judged only from a recording dense enough to catch a
+      // passing picture, with one taken before the key; on a loaded machine
+      // one that is not is switched again.
+      size_t nMost = 0;
+      bool bJudged = false;
+      for (int attempt = 0; attempt < kAttempts && !bJudged; ++attempt) {
+        Press('S');
+        ASSERT_FALSE(m_pSM->IsInside());
+        QTest::qWait(700);
+        TScreenRecorder recorder;
+        recorder.Start();
+        QTest::qWait(150);
+        const TClock::time_point pressed = TClock::now();
+        Press(inside[round].key, inside[round].shift);
+        ASSERT_TRUE(m_pSM->IsInside());
+        QTest::qWait(700);
+        std::vector<TShot> shots = recorder.Stop();
+        nMost = std::max(nMost, shots.size());
+        if (shots.size() < kPictures || shots.front().Got >= pressed) continue;
+        bJudged = true;
+        CheckPictures(shots, pressed, panel, view, quality, round);
       }
-      EXPECT_EQ(broken, 0);
+      if (!bJudged)
+        ADD_FAILURE() << "the screen was never recorded densely enough: at most " << nMost << " pictures in "
+                      << kAttempts << " switches";
     }
+  }
+
+  // The outside view: the last picture taken whole before the key; the
+  // cockpit: the last one. Every picture is one or the other.
+  void CheckPictures(const std::vector<TShot>& shots, TClock::time_point pressed,
+                     const std::vector<std::pair<int, int>>& panel, const std::vector<std::pair<int, int>>& view,
+                     const char* quality, int round) {
+    const TShot* pOutside = nullptr;
+    for (const TShot& s : shots)
+      if (s.Got < pressed) pOutside = &s;
+    ASSERT_NE(pOutside, nullptr);
+    const TScreenShot& outside = pOutside->Picture;
+    const TScreenShot& cockpit = shots.back().Picture;
+    ASSERT_GT(ShareLike(cockpit, outside, cockpit, panel), 0.99);
+    int broken = 0;
+    for (size_t i = 0; i < shots.size(); ++i) {
+      const double p = ShareLike(shots[i].Picture, outside, cockpit, panel);
+      const double v = ShareLike(shots[i].Picture, outside, cockpit, view);
+      const bool bOutside = p < 0.1 && v < 0.25, bCockpit = p > 0.9 && v > 0.75;
+      if (bOutside || bCockpit) continue;
+      ++broken;
+      const QString file = QDir::temp().filePath(QString("crv44-switch-%1-%2-%3.png").arg(quality).arg(round).arg(i));
+      QImage(reinterpret_cast<const uchar*>(shots[i].Picture.Pixels.data()), shots[i].Picture.nWidth,
+             shots[i].Picture.nHeight, QImage::Format_RGB32)
+          .save(file);
+      ADD_FAILURE() << "picture " << i << " of " << shots.size() << " is neither view: panel " << p
+                    << " like the cockpit, view " << v << " (" << file.toStdString() << ")";
+    }
+    EXPECT_EQ(broken, 0);
   }
 };
 }  // namespace

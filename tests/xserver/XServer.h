@@ -4,6 +4,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -31,8 +32,14 @@ class TScreenReader {
   ~TScreenReader();
   bool Ok() const;
   TScreenShot Take();
+  // A picture asked for ahead: the server takes it as soon as its turn
+  // comes, however slow this client is to read it.
+  void Ask();
+  // The oldest picture asked for and not yet received.
+  TScreenShot Receive();
 
  private:
+  std::deque<xcb_get_image_cookie_t> m_Asked;
   xcb_connection_t* m_pConnection = nullptr;
   xcb_window_t m_Root = 0;
   int m_nWidth = 0, m_nHeight = 0;
