@@ -4,6 +4,7 @@
 #include <Inventor/SbPlane.h>
 #include <Inventor/SbViewVolume.h>
 #include <Inventor/SbViewportRegion.h>
+#include <Inventor/SbVec4f.h>
 #include <Inventor/SbXfBox3f.h>
 #include <Inventor/SoDB.h>
 #include <Inventor/SoFullPath.h>
@@ -88,6 +89,24 @@ const TagLooks& Looks() {
 double SceneTime() {
   static SoSFTime* s_pRealTime = static_cast<SoSFTime*>(SoDB::getGlobalField("realTime"));
   return s_pRealTime ? s_pRealTime->getValue().getValue() : 0.0;
+}
+
+// Whether the quad lies wholly beyond one side of the clip volume, so that
+// no part of it reaches the picture; quads within a hair of a side count as in.
+bool OutsideView(const SbMatrix& mvp, const SbVec3f corners[4]) {
+  SbVec4f clip[4];
+  for (int k = 0; k < 4; ++k) mvp.multVecMatrix(SbVec4f(corners[k][0], corners[k][1], corners[k][2], 1.0f), clip[k]);
+  for (int axis = 0; axis < 3; ++axis) {
+    for (const float side : {1.0f, -1.0f}) {
+      bool bAllOut = true;
+      for (int k = 0; k < 4 && bAllOut; ++k) {
+        const float w = clip[k][3];
+        bAllOut = side * clip[k][axis] - w > 1e-3f * (std::fabs(w) + std::fabs(clip[k][axis]) + 1.0f);
+      }
+      if (bAllOut) return true;
+    }
+  }
+  return false;
 }
 
 // The render action's own shell sort, farthest first: sprites at one place
@@ -401,18 +420,26 @@ void TLightBatch::GLRender(SoGLRenderAction* action) {
       // single lights were: a delaying action keeps one path to the batch
       // for each and comes back once for each, farthest first. The sprites
       // of one place (a fixed light's three) share one.
+      // A sprite wholly outside the view draws nothing wherever it is
+      // sorted: it takes no place in the sort, whose every object costs the
+      // action a walk down the graph.
+      const SbMatrix mvp = SoModelMatrixElement::get(state) * SoViewingMatrixElement::get(state) *
+                           SoProjectionMatrixElement::get(state);
       const size_t nBefore = m_Delayed.size();
+      bool bAsked = false;
       for (size_t k = 0; k < run.Lamps.size();) {
         const int i = run.Lamps[k];
         TagRun place{true, run.nType, {}};
         for (; k < run.Lamps.size() && m_Lamps[run.Lamps[k]].Centre == m_Lamps[i].Centre; ++k)
-          place.Lamps.push_back(run.Lamps[k]);
+          if (!OutsideView(mvp, m_Lamps[run.Lamps[k]].SpriteCorners)) place.Lamps.push_back(run.Lamps[k]);
+        if (place.Lamps.empty()) continue;
+        bAsked = true;
         m_nSortLamp = i;
         const bool bDelayed = action->handleTransparency(TRUE);
         m_nSortLamp = -1;
         if (bDelayed) m_Delayed.push_back(std::move(place));
       }
-      bDraw = m_Delayed.size() == nBefore;
+      bDraw = bAsked && m_Delayed.size() == nBefore;
     } else {
       action->handleTransparency(FALSE);
     }

@@ -338,6 +338,29 @@ TEST_F(LightBatchTest, TransparentSpritesAreDelayedAndSortedAsTheSingleOnesWere)
   pSoft->unref();
 }
 
+// Seen along +X: a light in the middle, one whose centre lies just beyond the
+// frame's side while its sprite reaches in, and one behind the eye. The
+// sprites out of sight are left out of the sort; the one reaching in is not.
+TEST_F(LightBatchTest, SpritesReachingIntoTheViewFromBeyondItsSideAreDrawn) {
+  const float d = 50.0f;
+  const float halfWidth = d * std::tan(0.7853982f / 2) * float(kWidth) / float(kHeight);
+  SoTexture2* pSoft = SoftTexture();
+  SoTexture2* pOpaque = g_pLightTextures[ltWhite];
+  g_pLightTextures[ltWhite] = pSoft;
+  SoSeparator* pGroup = Group();
+  for (const SbVec3f& at : {SbVec3f(d, 0, 0), SbVec3f(d, halfWidth + 0.5f, 0), SbVec3f(-d, 0, 0)})
+    (new TFixedLight(pGroup, at, SbVec2f(6, 6), ltWhite))->SwitchOn(true);
+  for (SoGLRenderAction::TransparencyType type :
+       {SoGLRenderAction::BLEND, SoGLRenderAction::SORTED_OBJECT_SORTED_TRIANGLE_BLEND}) {
+    SCOPED_TRACE(type);
+    const TagComparison c = Compare(m_pRoot, SbVec3f(0, 0, 0), SbVec3f(100, 0, 0), m_t0, ltWhite, type);
+    EXPECT_GT(c.nLit, 300);
+    EXPECT_LE(c.nDiffer, c.nLit / 1000 + 1) << "of " << c.nLit;
+  }
+  g_pLightTextures[ltWhite] = pOpaque;
+  pSoft->unref();
+}
+
 // Around the distance where the outline takes over, with the program's
 // complexity and the library's default: the batch picks the look the
 // level-of-detail node picks, light by light.
