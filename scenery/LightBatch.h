@@ -7,8 +7,9 @@
 // small outline square far), and draws the sprites as vertex arrays of quads,
 // one per run of a texture, and the outlines as line-mode quads. The sprites
 // keep the scene library's transparency handling: where the render action
-// delays and sorts transparent objects, each sprite is one of them, drawn in
-// its place among the others.
+// delays and sorts transparent objects, each place in view (a fixed light's
+// three sprites together) is one of them, drawn in its place among the others;
+// a place wholly outside the view is left out of the sort, as it draws nothing.
 #include <Inventor/SbBox3f.h>
 #include <Inventor/SbMatrix.h>
 #include <Inventor/SbRotation.h>
