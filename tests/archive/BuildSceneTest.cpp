@@ -11,8 +11,6 @@
 
 #include <Inventor/SoDB.h>
 #include <Inventor/SoInput.h>
-#include <Inventor/SoOutput.h>
-#include <Inventor/actions/SoWriteAction.h>
 #include <Inventor/nodes/SoMaterial.h>
 #include <Inventor/nodes/SoNode.h>
 #include <Inventor/nodes/SoSwitch.h>
@@ -653,21 +651,6 @@ TEST_F(BuildSceneTest, ModelBoundsHoldAtTheirEdges) {
   }
 }
 
-namespace {
-// A graph as the library writes it: node types, names, sharing and every field set.
-std::string Written(SoNode* pNode) {
-  SoOutput out;
-  out.setBuffer(malloc(1024), 1024, realloc);
-  SoWriteAction write(&out);
-  write.apply(pNode);
-  void* pBuf = nullptr;
-  size_t nSize = 0;
-  out.getBuffer(pBuf, nSize);
-  const std::string text(static_cast<char*>(pBuf), nSize);
-  free(pBuf);
-  return text;
-}
-}  // namespace
 
 // Every shipped model is the graph the library's own parser makes of its text.
 TEST_F(BuildSceneTest, EveryShippedModelIsTheGraphTheLibraryWouldRead) {
@@ -689,7 +672,7 @@ TEST_F(BuildSceneTest, EveryShippedModelIsTheGraphTheLibraryWouldRead) {
     SoNode* pOurs = pList->ReadModel();
     ASSERT_TRUE(pOurs);
     pOurs->ref();
-    const std::string ours = Written(pOurs), library = Written(pLibrary);
+    const std::string ours = WrittenScene(pOurs), library = WrittenScene(pLibrary);
     const size_t nAt = size_t(std::mismatch(ours.begin(), ours.begin() + long(std::min(ours.size(), library.size())),
                                             library.begin()).first - ours.begin());
     EXPECT_EQ(ours.size(), library.size());

@@ -11,8 +11,6 @@
 #include <set>
 
 #include <Inventor/SoDB.h>
-#include <Inventor/SoOutput.h>
-#include <Inventor/actions/SoWriteAction.h>
 #include <Inventor/nodes/SoSeparator.h>
 #include <Inventor/nodes/SoTexture2.h>
 #include <Inventor/nodes/SoTransform.h>
@@ -227,20 +225,6 @@ TEST_F(DataBankerTest, OfTwoMatchingChunksTheFirstIsHandedOut) {
 }
 
 namespace {
-// The scene text a model writes, to compare two models.
-std::string Written(SoNode* pNode) {
-  SoOutput out;
-  out.setBuffer(malloc(1024), 1024, realloc);
-  SoWriteAction write(&out);
-  write.apply(pNode);
-  void* pBuf = nullptr;
-  size_t nSize = 0;
-  out.getBuffer(pBuf, nSize);
-  std::string text(static_cast<const char*>(pBuf), nSize);
-  free(pBuf);
-  return text;
-}
-
 std::string TexturePixels(SoTexture2* pTex) {
   SbVec2s size;
   int nComponents = 0;
@@ -275,9 +259,9 @@ TEST(DataBankerCheck, RequestsAfterTheCheckNeedNoFileAndGiveWhatTheFileGives) {
         pSecond->ref();
         pRead->ref();
         EXPECT_NE(pFirst->getChild(1), pSecond->getChild(1));
-        const std::string text = Written(pRead);
-        EXPECT_EQ(Written(pFirst), text);
-        EXPECT_EQ(Written(pSecond), text);
+        const std::string text = WrittenScene(pRead);
+        EXPECT_EQ(WrittenScene(pFirst), text);
+        EXPECT_EQ(WrittenScene(pSecond), text);
         pFirst->unref();
         pSecond->unref();
         pRead->unref();

@@ -1,5 +1,8 @@
 #include "TestSupport.h"
 
+#include <Inventor/SoOutput.h>
+#include <Inventor/actions/SoWriteAction.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -41,4 +44,17 @@ TSystemSink& PrintingSystemSink() {
   };
   static TPrintingSink s_Sink;
   return s_Sink;
+}
+
+std::string WrittenScene(SoNode* pNode) {
+  SoOutput out;
+  out.setBuffer(malloc(1024), 1024, realloc);
+  SoWriteAction write(&out);
+  write.apply(pNode);
+  void* pBuf = nullptr;
+  size_t nSize = 0;
+  out.getBuffer(pBuf, nSize);
+  const std::string text(static_cast<const char*>(pBuf), nSize);
+  free(pBuf);
+  return text;
 }

@@ -6,6 +6,8 @@
 
 #include "platform/System.h"
 
+class SoNode;
+
 // Thrown by TRecordingSink when the code under test ends the process.
 struct TExitCalled : std::runtime_error {
   int nCode;
@@ -54,3 +56,7 @@ std::string BuiltProgramDir();
 // The system sink of a test program: a box no one can answer would hang the
 // run, so it is printed and the run goes on.
 TSystemSink& PrintingSystemSink();
+
+// A graph as the scene library writes it: node types, names, sharing and every
+// field set; two graphs are alike when their texts are.
+std::string WrittenScene(SoNode* pNode);

@@ -4,10 +4,8 @@
 
 #include <Inventor/SoDB.h>
 #include <Inventor/SoInput.h>
-#include <Inventor/SoOutput.h>
 #include <Inventor/actions/SoGLRenderAction.h>
 #include <Inventor/actions/SoSearchAction.h>
-#include <Inventor/actions/SoWriteAction.h>
 #include <Inventor/fields/SoFieldData.h>
 #include <Inventor/nodes/SoCallback.h>
 #include <Inventor/nodes/SoCube.h>
@@ -22,6 +20,7 @@
 #include <vector>
 
 #include "SkyFixture.h"
+#include "TestSupport.h"
 #include "archive/SceneReader.h"
 #include "platform/CoinSystem.h"
 #include "scenery/SoSkyNode.h"
@@ -112,15 +111,7 @@ TEST_F(SkyNodeTest, SceneTextNamingTheNodeReadsAndWritesBack) {
     ExpectFields(pSky, c.want);
 
     // Written as an extension node, with its field descriptions, and read back alike.
-    SoOutput out;
-    out.setBuffer(malloc(1024), 1024, realloc);
-    SoWriteAction write(&out);
-    write.apply(pScene);
-    void* pBuf = nullptr;
-    size_t nSize = 0;
-    out.getBuffer(pBuf, nSize);
-    const std::string written(static_cast<char*>(pBuf), nSize);
-    free(pBuf);
+    const std::string written = WrittenScene(pScene);
     EXPECT_NE(written.find("SoSkyNode"), std::string::npos) << written;
     EXPECT_NE(written.find("fields ["), std::string::npos) << written;
     SoNode* pAgain = ReadScene(written);
