@@ -19,6 +19,7 @@
 #include "archive/DataBanker.h"
 #include "archive/Serializer.h"
 #include "archive/TSgiRgb.h"
+#include "BuiltArchiveLists.h"
 #include "TestSupport.h"
 #include "platform/CoinSystem.h"
 #include "platform/Graphics.h"
@@ -310,37 +311,10 @@ TEST(DataBankerCheck, RequestsAfterTheCheckNeedNoFileAndGiveWhatTheFileGives) {
 
 namespace {
 // The built archive's lists, to change and write again with the project's writer.
-class TBuiltLists {
- public:
-  TBuiltLists() {
-    const std::string path = BuiltDataDir() + "/crv44.bin";
-    const TBytes file = ReadFileBytes(path);
-    for (int i = 0; i < GetLE32(file, 320); ++i)
-      m_Lists.emplace_back(TKXSerializer::ReadFromFile(path, GetLE32(file, KX_ARCHIVE_DIR_OFFSET + 276 * i + 256)));
-  }
-  TKXChunkList* List(int nId) {
-    for (auto& p : m_Lists)
-      if (p->Header().nId == nId) return p.get();
-    return nullptr;
-  }
-  // The first chunk of that kind with that id (user id for images).
-  TKXChunk* Item(int nListId, int nType, int nId) {
-    TKXChunkList* pList = List(nListId);
-    for (int i = 0; pList && i < pList->GetNumChunks(); ++i) {
-      TKXChunk* p = pList->GetChunk(i);
-      if (p->GetType() == nType && (nType == ctImageRawRgba ? p->Common().nUserId : p->Common().nId) == nId) return p;
-    }
-    return nullptr;
-  }
-  std::string Write(const std::string& folder) {
-    std::vector<const TKXChunkList*> lists;
-    for (auto& p : m_Lists) lists.push_back(p.get());
-    return WriteArchive(folder, lists);
-  }
-
- private:
-  std::vector<std::unique_ptr<TKXChunkList>> m_Lists;
-};
+std::string WriteLists(const TBuiltArchiveLists& lists, const std::string& folder) {
+  const std::string path = folder + "/crv44.bin";
+  return lists.WriteTo(path) ? path : "";
+}
 
 // A 1-bit BMP of w x h pixels (rows top first when h is negative): a few
 // bytes a pixel on disk for a picture of any size in memory.
@@ -390,12 +364,12 @@ TEST(DataBankerCheck, ABitmapOnePixelOverItsCapEitherWayIsDamage) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.nWidth) + " x " + std::to_string(c.nHeight));
     TTempDir dir;
-    TBuiltLists lists;
+    TBuiltArchiveLists lists;
     TKXChunk* pGauge = lists.Item(1100, ctBmp, 1110);
     ASSERT_TRUE(pGauge);
     const TBytes bmp = MonoBmp(c.nWidth, c.nHeight);
     pGauge->SetPayload(bmp.data(), int(bmp.size()));
-    TDataBanker banker(lists.Write(dir.Path()));
+    TDataBanker banker(WriteLists(lists, dir.Path()));
     EXPECT_EQ(CheckMessage(banker), c.bTaken ? "" : "Archivio danneggiato: lista 1100 elemento 1110");
     if (c.bTaken) {
       std::unique_ptr<TBitmap> pBmp(banker.GetBitmap(1100, 1110));
@@ -489,13 +463,13 @@ TEST(DataBankerCheck, WhatItKeepsIsBoundAtTheLimitForEveryKind) {
 TEST(DataBankerCheck, TheFirstMatchingItemIsHandedOutAfterTheCheck) {
   InitCoinSystem();
   TTempDir dir;
-  TBuiltLists lists;
+  TBuiltArchiveLists lists;
   // A second item of each kind behind the first, with other contents.
   lists.List(5700)->AddChunk(MakeSgiChunk(5710, Sgi(1, 1, 4, 7, false)));
   lists.List(1100)->AddChunk(MakeChunk(ctBmp, 1120, 0, "second", MakeBmp(5, 5, 1, 2, 3)));
   lists.List(5400)->AddChunk(MakeChunk(ctBmp, 5410, 0, "second", MakeBmp(5, 5, 1, 2, 3)));
   lists.List(2000)->AddChunk(MakeChunk(ctWav, 2230, 0, "second", MakeWav({1, 2, 3})));
-  TDataBanker checked(lists.Write(dir.Path())), plain(BuiltDataDir() + "/crv44.bin");
+  TDataBanker checked(WriteLists(lists, dir.Path())), plain(BuiltDataDir() + "/crv44.bin");
   checked.CheckArchive();
 
   SoTexture2* pTex = checked.GetTexture(5700, 5710);

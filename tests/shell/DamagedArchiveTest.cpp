@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "BuiltArchiveLists.h"
 #include "StartedSimulator.h"
 #include "TestSupport.h"
 #include "archive/ChunkList.h"
@@ -54,54 +55,15 @@ void WriteBytes(const std::string& path, const TBytes& bytes) {
 }
 
 // The built archive as lists, to damage and write again with the project's writer.
-class TArchiveCopy {
- public:
-  TArchiveCopy() {
-    const std::string path = BuiltDataDir() + "/crv44.bin";
-    const TBytes file = ReadBytes(path);
-    for (int i = 0; i < GetLE32(file, 320); ++i) {
-      const int nId = GetLE32(file, KX_ARCHIVE_DIR_OFFSET + size_t(i) * KX_ARCHIVE_ENTRY_SIZE + 256);
-      m_Lists.emplace_back(TKXSerializer::ReadFromFile(path, nId));
-    }
-  }
-  TKXChunkList* List(int nId) {
-    for (auto& p : m_Lists)
-      if (p->Header().nId == nId) return p.get();
-    return nullptr;
-  }
-  // A chunk by id, or by user id for images.
-  TKXChunk* Item(int nListId, int nType, int nId) {
-    TKXChunkList* pList = List(nListId);
-    for (int i = 0; pList && i < pList->GetNumChunks(); ++i) {
-      TKXChunk* p = pList->GetChunk(i);
-      if (p->GetType() == nType && (nType == ctImageRawRgba ? p->Common().nUserId : p->Common().nId) == nId) return p;
-    }
-    return nullptr;
-  }
-  void Replace(int nListId, TKXChunkList* pNew) {
-    for (auto& p : m_Lists)
-      if (p->Header().nId == nListId) p.reset(pNew);
-  }
-  void Remove(int nListId) {
-    for (auto it = m_Lists.begin(); it != m_Lists.end(); ++it)
-      if ((*it)->Header().nId == nListId) {
-        m_Lists.erase(it);
-        return;
-      }
-  }
-  TBytes Bytes(const std::string& folder) {
-    std::vector<const TKXChunkList*> lists;
-    for (auto& p : m_Lists) lists.push_back(p.get());
-    const std::string path = folder + "/written.bin";
-    EXPECT_TRUE(TKXSerializer::WriteToFile(path, lists));
-    TBytes bytes = ReadBytes(path);
-    std::filesystem::remove(path);
-    return bytes;
-  }
+using TArchiveCopy = TBuiltArchiveLists;
 
- private:
-  std::vector<std::unique_ptr<TKXChunkList>> m_Lists;
-};
+TBytes WrittenBytes(const TArchiveCopy& a, const std::string& folder) {
+  const std::string path = folder + "/written.bin";
+  EXPECT_TRUE(a.WriteTo(path));
+  TBytes bytes = ReadBytes(path);
+  std::filesystem::remove(path);
+  return bytes;
+}
 
 // Offset of a list's directory entry in the archive bytes.
 size_t EntryOf(const TBytes& file, int nListId) {
@@ -521,7 +483,7 @@ TEST(DamagedArchive, EveryDamageIsNamedInABoxAndEndsWithCodeOne) {
     PrepareFolder(dir);
     TArchiveCopy archive;
     if (c.Lists) c.Lists(archive);
-    TBytes bytes = archive.Bytes(dir.Path());
+    TBytes bytes = WrittenBytes(archive, dir.Path());
     if (c.File) c.File(bytes);
     WriteBytes(dir.Path() + "/data/crv44.bin", bytes);
     if (c.Written) c.Written(dir.Path() + "/data/crv44.bin");
@@ -586,7 +548,7 @@ TEST(DamagedArchive, EveryListTheProgramLoadsIsRequired) {
     TArchiveCopy archive;
     ASSERT_TRUE(archive.List(nListId)) << nListId;
     archive.Remove(nListId);
-    WriteBytes(dir.Path() + "/data/crv44.bin", archive.Bytes(dir.Path()));
+    WriteBytes(dir.Path() + "/data/crv44.bin", WrittenBytes(archive, dir.Path()));
     int status = 0;
     const std::string output = RunChild(dir.Path(), status);
     ASSERT_TRUE(WIFEXITED(status)) << nListId;
@@ -605,7 +567,7 @@ TEST(DamagedArchive, ATextureTheProgramNeverUsesIsNotRequired) {
   TKXChunk* pUnused = archive.Item(5500, ctImageRawRgba, 5520);
   ASSERT_TRUE(pUnused);
   pUnused->Common().nUserId = 5599;
-  WriteBytes(dir.Path() + "/data/crv44.bin", archive.Bytes(dir.Path()));
+  WriteBytes(dir.Path() + "/data/crv44.bin", WrittenBytes(archive, dir.Path()));
   int status = 0;
   const std::string output = RunChild(dir.Path(), status);
   ASSERT_TRUE(WIFEXITED(status));
