@@ -70,13 +70,6 @@ const TagKindInfo kKinds[] = {
     {"MFVec2f", 2, true, false},   {"MFVec3f", 3, true, false},   {"MFColor", 3, true, false},
 };
 
-// What a node does to the checks: sets a list shapes index, groups, or draws.
-enum TRole {
-  roPlain, roSeparator, roGroup, roTransformSeparator, roSwitch, roCoordinates, roNormals, roTextureCoordinates,
-  roMaterial, roBaseColor, roMaterialBinding, roNormalBinding, roIndexedFaceSet, roFaceSet, roCube, roSphere, roCone,
-  roCylinder
-};
-
 typedef std::vector<const char*> TWords;
 
 struct TagFieldRule {
@@ -86,11 +79,53 @@ struct TagFieldRule {
   TWords Words;       // the names an enum or bit mask takes
 };
 
+// What the shapes drawn next index. A model sits under a separator of its own
+// in a world that keeps its own lists under separators: it starts with none.
+struct TagDrawState {
+  int64_t nCoords = 0, nNormals = 0, nTexCoords = 0;
+  int64_t nDiffuse = 1, nTransparency = 1;  // the library always has one colour
+  int nMaterialBinding = SoMaterialBindingElement::OVERALL;
+  int nNormalBinding = SoNormalBindingElement::PER_VERTEX_INDEXED;
+  int64_t Materials() const { return nTransparency > 1 ? std::min(nDiffuse, nTransparency) : nDiffuse; }
+};
+
+// What a group does with its children as they are drawn.
+enum TGroupKind {
+  gkNone,       // no children
+  gkSeparator,  // draws them all, and what they set stays inside
+  gkGroup,      // draws them all, and what they set holds after it
+  gkSwitch      // draws one of them, none or all, as a group does
+};
+
+// Where the node is drawn: sets what the shapes after it index, or checks a
+// shape against what they index there; false refuses the model.
+typedef bool (*TDrawRule)(const SoNode& node, TagDrawState& s);
+
 struct TagNodeRule {
   const char* pType;  // the name in the text; the library's own "So" form is taken too
-  TRole Role;
   std::vector<TagFieldRule> Fields;
+  TGroupKind Group = gkNone;
+  bool bShape = false;        // counts towards the shapes drawn and the transparency pass's steps
+  uint64_t nOwnSize = 0;      // vertices it makes by itself, towards the size bound
+  TDrawRule pDraw = nullptr;  // none: it changes nothing the checks follow
 };
+
+TagNodeRule Plain(const char* pType, std::vector<TagFieldRule> fields) { return {pType, std::move(fields)}; }
+TagNodeRule Group(const char* pType, TGroupKind kind, std::vector<TagFieldRule> fields) {
+  return {pType, std::move(fields), kind};
+}
+TagNodeRule Property(const char* pType, std::vector<TagFieldRule> fields, TDrawRule pDraw) {
+  return {pType, std::move(fields), gkNone, false, 0, pDraw};
+}
+TagNodeRule Shape(const char* pType, std::vector<TagFieldRule> fields, TDrawRule pCheck, uint64_t nOwnSize = 0) {
+  return {pType, std::move(fields), gkNone, true, nOwnSize, pCheck};
+}
+
+bool CheckIndexedFaceSet(const SoNode& node, TagDrawState& s);
+bool CheckFaceSet(const SoNode& node, TagDrawState& s);
+// A solid of nParts parts (sides of a cube, parts of a cylinder or cone).
+template <int nParts>
+bool CheckSolid(const SoNode& node, TagDrawState& s);
 
 // Metres: no model is a thousand kilometres across.
 const double kFar = 1e6;
@@ -98,6 +133,8 @@ const double kIndexMax = 2147483647.0;
 const TWords kCaching = {"ON", "OFF", "AUTO"};
 const TWords kBindings = {"DEFAULT",  "OVERALL",          "PER_PART",   "PER_PART_INDEXED",
                           "PER_FACE", "PER_FACE_INDEXED", "PER_VERTEX", "PER_VERTEX_INDEXED"};
+// The tessellation of a round solid, towards the size bound.
+const uint64_t kRoundSolidSize = 2000;
 
 // Everything a model may contain. Left out on purpose: whatever fetches a
 // file or a URL (File, WWWInline, a texture's file name, VRML 2), a texture's
@@ -108,88 +145,117 @@ const TWords kBindings = {"DEFAULT",  "OVERALL",          "PER_PART",   "PER_PAR
 const std::vector<TagNodeRule>& NodeTable() {
   static const std::vector<TagNodeRule> table = {
       // Groups
-      {"Separator", roSeparator,
-       {{"renderCaching", fkEnum, 0, 0, kCaching},
-        {"boundingBoxCaching", fkEnum, 0, 0, kCaching},
-        {"renderCulling", fkEnum, 0, 0, kCaching},
-        {"pickCulling", fkEnum, 0, 0, kCaching}}},
-      {"Group", roGroup, {}},
-      {"TransformSeparator", roTransformSeparator, {}},
+      Group("Separator", gkSeparator,
+            {{"renderCaching", fkEnum, 0, 0, kCaching},
+             {"boundingBoxCaching", fkEnum, 0, 0, kCaching},
+             {"renderCulling", fkEnum, 0, 0, kCaching},
+             {"pickCulling", fkEnum, 0, 0, kCaching}}),
+      Group("Group", gkGroup, {}),
+      Group("TransformSeparator", gkGroup, {}),
       // -1 none, -3 all, or one child; never -2 (inherit): what it shows
       // would depend on whatever encloses the model.
-      {"Switch", roSwitch, {{"whichChild", fkInt32, -3, KX_MAX_MODEL_NODES, {}}}},
+      Group("Switch", gkSwitch, {{"whichChild", fkInt32, -3, KX_MAX_MODEL_NODES, {}}}),
       // Transforms
-      {"Transform", roPlain,
-       {{"translation", fkVec3f, -kFar, kFar, {}},
-        {"rotation", fkRotation, -kFar, kFar, {}},
-        {"scaleFactor", fkVec3f, -kFar, kFar, {}},
-        {"scaleOrientation", fkRotation, -kFar, kFar, {}},
-        {"center", fkVec3f, -kFar, kFar, {}}}},
-      {"Translation", roPlain, {{"translation", fkVec3f, -kFar, kFar, {}}}},
-      {"Rotation", roPlain, {{"rotation", fkRotation, -kFar, kFar, {}}}},
-      {"RotationXYZ", roPlain, {{"axis", fkEnum, 0, 0, {"X", "Y", "Z"}}, {"angle", fkFloat, -kFar, kFar, {}}}},
-      {"Scale", roPlain, {{"scaleFactor", fkVec3f, -kFar, kFar, {}}}},
-      {"MatrixTransform", roPlain, {{"matrix", fkMatrix, -kFar, kFar, {}}}},
+      Plain("Transform",
+            {{"translation", fkVec3f, -kFar, kFar, {}},
+             {"rotation", fkRotation, -kFar, kFar, {}},
+             {"scaleFactor", fkVec3f, -kFar, kFar, {}},
+             {"scaleOrientation", fkRotation, -kFar, kFar, {}},
+             {"center", fkVec3f, -kFar, kFar, {}}}),
+      Plain("Translation", {{"translation", fkVec3f, -kFar, kFar, {}}}),
+      Plain("Rotation", {{"rotation", fkRotation, -kFar, kFar, {}}}),
+      Plain("RotationXYZ", {{"axis", fkEnum, 0, 0, {"X", "Y", "Z"}}, {"angle", fkFloat, -kFar, kFar, {}}}),
+      Plain("Scale", {{"scaleFactor", fkVec3f, -kFar, kFar, {}}}),
+      Plain("MatrixTransform", {{"matrix", fkMatrix, -kFar, kFar, {}}}),
       // Properties
-      {"Material", roMaterial,
-       {{"ambientColor", fkMFColor, 0, 1, {}},
-        {"diffuseColor", fkMFColor, 0, 1, {}},
-        {"specularColor", fkMFColor, 0, 1, {}},
-        {"emissiveColor", fkMFColor, 0, 1, {}},
-        {"shininess", fkMFFloat, 0, 1, {}},
-        {"transparency", fkMFFloat, 0, 1, {}}}},
-      {"BaseColor", roBaseColor, {{"rgb", fkMFColor, 0, 1, {}}}},
-      {"MaterialBinding", roMaterialBinding, {{"value", fkEnum, 0, 0, kBindings}}},
-      {"NormalBinding", roNormalBinding, {{"value", fkEnum, 0, 0, kBindings}}},
-      {"Normal", roNormals, {{"vector", fkMFVec3f, -kFar, kFar, {}}}},
-      {"Coordinate3", roCoordinates, {{"point", fkMFVec3f, -kFar, kFar, {}}}},
-      {"TextureCoordinate2", roTextureCoordinates, {{"point", fkMFVec2f, -kFar, kFar, {}}}},
-      {"Texture2", roPlain,
-       {{"wrapS", fkEnum, 0, 0, {"REPEAT", "CLAMP"}},
-        {"wrapT", fkEnum, 0, 0, {"REPEAT", "CLAMP"}},
-        {"model", fkEnum, 0, 0, {"MODULATE", "DECAL", "BLEND", "REPLACE"}},
-        {"blendColor", fkColor, 0, 1, {}}}},
-      {"ShapeHints", roPlain,
-       {{"vertexOrdering", fkEnum, 0, 0, {"UNKNOWN_ORDERING", "CLOCKWISE", "COUNTERCLOCKWISE"}},
-        {"shapeType", fkEnum, 0, 0, {"UNKNOWN_SHAPE_TYPE", "SOLID"}},
-        {"faceType", fkEnum, 0, 0, {"UNKNOWN_FACE_TYPE", "CONVEX"}},
-        {"creaseAngle", fkFloat, 0, 3.2, {}}}},
-      {"DrawStyle", roPlain,
-       {{"style", fkEnum, 0, 0, {"FILLED", "LINES", "POINTS", "INVISIBLE"}},
-        {"pointSize", fkFloat, 0, 256, {}},
-        {"lineWidth", fkFloat, 0, 256, {}}}},
-      {"Info", roPlain, {{"string", fkString, 0, 0, {}}}},
+      Property("Material",
+               {{"ambientColor", fkMFColor, 0, 1, {}},
+                {"diffuseColor", fkMFColor, 0, 1, {}},
+                {"specularColor", fkMFColor, 0, 1, {}},
+                {"emissiveColor", fkMFColor, 0, 1, {}},
+                {"shininess", fkMFFloat, 0, 1, {}},
+                {"transparency", fkMFFloat, 0, 1, {}}},
+               [](const SoNode& n, TagDrawState& s) {
+                 s.nDiffuse = static_cast<const SoMaterial&>(n).diffuseColor.getNum();
+                 s.nTransparency = static_cast<const SoMaterial&>(n).transparency.getNum();
+                 return s.nDiffuse > 0 && s.nTransparency > 0;
+               }),
+      Property("BaseColor", {{"rgb", fkMFColor, 0, 1, {}}},
+               [](const SoNode& n, TagDrawState& s) {
+                 s.nDiffuse = static_cast<const SoBaseColor&>(n).rgb.getNum();
+                 return s.nDiffuse > 0;
+               }),
+      Property("MaterialBinding", {{"value", fkEnum, 0, 0, kBindings}},
+               [](const SoNode& n, TagDrawState& s) {
+                 s.nMaterialBinding = static_cast<const SoMaterialBinding&>(n).value.getValue();
+                 return true;
+               }),
+      Property("NormalBinding", {{"value", fkEnum, 0, 0, kBindings}},
+               [](const SoNode& n, TagDrawState& s) {
+                 s.nNormalBinding = static_cast<const SoNormalBinding&>(n).value.getValue();
+                 return true;
+               }),
+      Property("Normal", {{"vector", fkMFVec3f, -kFar, kFar, {}}},
+               [](const SoNode& n, TagDrawState& s) {
+                 s.nNormals = static_cast<const SoNormal&>(n).vector.getNum();
+                 return true;
+               }),
+      Property("Coordinate3", {{"point", fkMFVec3f, -kFar, kFar, {}}},
+               [](const SoNode& n, TagDrawState& s) {
+                 s.nCoords = static_cast<const SoCoordinate3&>(n).point.getNum();
+                 return true;
+               }),
+      Property("TextureCoordinate2", {{"point", fkMFVec2f, -kFar, kFar, {}}},
+               [](const SoNode& n, TagDrawState& s) {
+                 s.nTexCoords = static_cast<const SoTextureCoordinate2&>(n).point.getNum();
+                 return true;
+               }),
+      Plain("Texture2",
+            {{"wrapS", fkEnum, 0, 0, {"REPEAT", "CLAMP"}},
+             {"wrapT", fkEnum, 0, 0, {"REPEAT", "CLAMP"}},
+             {"model", fkEnum, 0, 0, {"MODULATE", "DECAL", "BLEND", "REPLACE"}},
+             {"blendColor", fkColor, 0, 1, {}}}),
+      Plain("ShapeHints",
+            {{"vertexOrdering", fkEnum, 0, 0, {"UNKNOWN_ORDERING", "CLOCKWISE", "COUNTERCLOCKWISE"}},
+             {"shapeType", fkEnum, 0, 0, {"UNKNOWN_SHAPE_TYPE", "SOLID"}},
+             {"faceType", fkEnum, 0, 0, {"UNKNOWN_FACE_TYPE", "CONVEX"}},
+             {"creaseAngle", fkFloat, 0, 3.2, {}}}),
+      Plain("DrawStyle",
+            {{"style", fkEnum, 0, 0, {"FILLED", "LINES", "POINTS", "INVISIBLE"}},
+             {"pointSize", fkFloat, 0, 256, {}},
+             {"lineWidth", fkFloat, 0, 256, {}}}),
+      Plain("Info", {{"string", fkString, 0, 0, {}}}),
       // The sky band; registered by the start-up, read only once it is.
-      {"SoSkyNode", roPlain,
-       {{"horizonColor", fkColor, 0, 1, {}},
-        {"horizonHeight", fkFloat, -kFar, kFar, {}},
-        {"skyBottomColor", fkColor, 0, 1, {}},
-        {"skyTopColor", fkColor, 0, 1, {}}}},
+      Plain("SoSkyNode",
+            {{"horizonColor", fkColor, 0, 1, {}},
+             {"horizonHeight", fkFloat, -kFar, kFar, {}},
+             {"skyBottomColor", fkColor, 0, 1, {}},
+             {"skyTopColor", fkColor, 0, 1, {}}}),
       // Shapes
-      {"IndexedFaceSet", roIndexedFaceSet,
-       {{"coordIndex", fkMFInt32, -1, kIndexMax, {}},
-        {"materialIndex", fkMFInt32, -1, kIndexMax, {}},
-        {"normalIndex", fkMFInt32, -1, kIndexMax, {}},
-        {"textureCoordIndex", fkMFInt32, -1, kIndexMax, {}}}},
-      {"FaceSet", roFaceSet,
-       {{"startIndex", fkInt32, 0, kIndexMax, {}}, {"numVertices", fkMFInt32, -1, kIndexMax, {}}}},
-      {"Cube", roCube,
-       {{"width", fkFloat, 0, kFar, {}}, {"height", fkFloat, 0, kFar, {}}, {"depth", fkFloat, 0, kFar, {}}}},
-      {"Sphere", roSphere, {{"radius", fkFloat, 0, kFar, {}}}},
-      {"Cone", roCone,
-       {{"parts", fkBitMask, 0, 0, {"SIDES", "BOTTOM", "ALL"}},
-        {"bottomRadius", fkFloat, 0, kFar, {}},
-        {"height", fkFloat, 0, kFar, {}}}},
-      {"Cylinder", roCylinder,
-       {{"parts", fkBitMask, 0, 0, {"SIDES", "TOP", "BOTTOM", "ALL"}},
-        {"radius", fkFloat, 0, kFar, {}},
-        {"height", fkFloat, 0, kFar, {}}}},
+      Shape("IndexedFaceSet",
+            {{"coordIndex", fkMFInt32, -1, kIndexMax, {}},
+             {"materialIndex", fkMFInt32, -1, kIndexMax, {}},
+             {"normalIndex", fkMFInt32, -1, kIndexMax, {}},
+             {"textureCoordIndex", fkMFInt32, -1, kIndexMax, {}}},
+            CheckIndexedFaceSet),
+      Shape("FaceSet", {{"startIndex", fkInt32, 0, kIndexMax, {}}, {"numVertices", fkMFInt32, -1, kIndexMax, {}}},
+            CheckFaceSet),
+      Shape("Cube", {{"width", fkFloat, 0, kFar, {}}, {"height", fkFloat, 0, kFar, {}}, {"depth", fkFloat, 0, kFar, {}}},
+            CheckSolid<6>),
+      Shape("Sphere", {{"radius", fkFloat, 0, kFar, {}}}, CheckSolid<1>, kRoundSolidSize),
+      Shape("Cone",
+            {{"parts", fkBitMask, 0, 0, {"SIDES", "BOTTOM", "ALL"}},
+             {"bottomRadius", fkFloat, 0, kFar, {}},
+             {"height", fkFloat, 0, kFar, {}}},
+            CheckSolid<2>, kRoundSolidSize),
+      Shape("Cylinder",
+            {{"parts", fkBitMask, 0, 0, {"SIDES", "TOP", "BOTTOM", "ALL"}},
+             {"radius", fkFloat, 0, kFar, {}},
+             {"height", fkFloat, 0, kFar, {}}},
+            CheckSolid<3>, kRoundSolidSize),
   };
   return table;
 }
-
-bool IsGroupRole(TRole r) { return r == roSeparator || r == roGroup || r == roTransformSeparator || r == roSwitch; }
-bool IsShapeRole(TRole r) { return r >= roIndexedFaceSet; }
 
 const TagNodeRule* FindNodeRule(const std::string& word) {
   for (const TagNodeRule& rule : NodeTable()) {
@@ -433,7 +499,7 @@ class TSceneParser {
         else pNode->Fields.push_back(std::move(value));
         continue;
       }
-      if (!IsGroupRole(pRule->Role)) return false;
+      if (pRule->Group == gkNone) return false;
       TagSceneNode* pChild = nullptr;
       if (!ParseNode(nDepth + 1, pChild)) return false;
       pNode->Children.push_back(pChild);
@@ -610,7 +676,7 @@ SoNode* MakeNode(const TagSceneNode& node) {
   bool bOk = true;
   for (const TagFieldValue& v : node.Fields)
     bOk = bOk && SetField(pNode->getField(SbName(v.pRule->pName)), v);
-  if (IsGroupRole(node.pRule->Role)) {
+  if (node.pRule->Group != gkNone) {
     bOk = bOk && pNode->isOfType(SoGroup::getClassTypeId());
     for (size_t i = 0; bOk && i < node.Children.size(); ++i) static_cast<SoGroup*>(pNode)->addChild(node.Children[i]->pBuilt);
   }
@@ -630,12 +696,10 @@ const uint64_t kSizeCap = uint64_t(KX_MAX_MODEL_SIZE) + 1;
 uint64_t CapAdd(uint64_t a, uint64_t b) { return std::min(kSizeCap, a + b); }
 
 // What the node holds by itself: one for the node, one per value, and the
-// tessellation of a round solid.
+// vertices it makes.
 uint64_t OwnSize(const TagSceneNode& node) {
-  uint64_t n = 1;
+  uint64_t n = 1 + node.pRule->nOwnSize;
   for (const TagFieldValue& v : node.Fields) n += uint64_t(v.nValues);
-  const TRole r = node.pRule->Role;
-  if (r == roSphere || r == roCone || r == roCylinder) n += 2000;
   return n;
 }
 
@@ -645,7 +709,7 @@ uint64_t OwnSize(const TagSceneNode& node) {
 bool Measure(TagSceneNode& node, int nLevel) {
   if (nLevel > KX_MAX_SCENE_NESTING) return false;
   if (!node.bMeasured) {
-    uint64_t nSize = OwnSize(node), nShapes = IsShapeRole(node.pRule->Role) ? 1 : 0;
+    uint64_t nSize = OwnSize(node), nShapes = node.pRule->bShape ? 1 : 0;
     int nDepth = 0;
     for (TagSceneNode* pChild : node.Children) {
       if (!Measure(*pChild, nLevel + 1)) return false;
@@ -665,16 +729,6 @@ bool Measure(TagSceneNode& node, int nLevel) {
 // ---------------------------------------------------------------------------
 // Indices, by the library's rules, with the lists in force where each shape is drawn
 // ---------------------------------------------------------------------------
-
-// What the shapes drawn next index. A model sits under a separator of its own
-// in a world that keeps its own lists under separators: it starts with none.
-struct TagDrawState {
-  int64_t nCoords = 0, nNormals = 0, nTexCoords = 0;
-  int64_t nDiffuse = 1, nTransparency = 1;  // the library always has one colour
-  int nMaterialBinding = SoMaterialBindingElement::OVERALL;
-  int nNormalBinding = SoNormalBindingElement::PER_VERTEX_INDEXED;
-  int64_t Materials() const { return nTransparency > 1 ? std::min(nDiffuse, nTransparency) : nDiffuse; }
-};
 
 enum TBindingClass { bcOverall, bcFace, bcFaceIndexed, bcVertex, bcVertexIndexed };
 
@@ -740,7 +794,8 @@ bool BindingFits(int nBinding, int64_t nCount, const SoMFInt32& indices, const S
 // Faces of at least three vertices, each index below the coordinates, one
 // -1 after each face (the last may go without); texture coordinates, normals
 // and materials as their bindings and index lists take them.
-bool CheckIndexedFaceSet(const SoIndexedFaceSet& set, const TagDrawState& s) {
+bool CheckIndexedFaceSet(const SoNode& node, TagDrawState& s) {
+  const SoIndexedFaceSet& set = static_cast<const SoIndexedFaceSet&>(node);
   const SoMFInt32& coords = set.coordIndex;
   if (!InRange(coords, s.nCoords)) return false;
   int64_t nFaces = 0, nRun = 0;
@@ -772,7 +827,8 @@ bool CheckIndexedFaceSet(const SoIndexedFaceSet& set, const TagDrawState& s) {
 // Faces of at least three vertices taken in turn from startIndex on; -1,
 // the rest of the coordinates, only as the last count and for at least three.
 // Every list a binding takes per face or per vertex holds one for each.
-bool CheckFaceSet(const SoFaceSet& set, const TagDrawState& s) {
+bool CheckFaceSet(const SoNode& node, TagDrawState& s) {
+  const SoFaceSet& set = static_cast<const SoFaceSet&>(node);
   const int64_t nStart = set.startIndex.getValue();
   const SoMFInt32& counts = set.numVertices;
   if (nStart < 0 || nStart > s.nCoords) return false;
@@ -796,8 +852,8 @@ bool CheckFaceSet(const SoFaceSet& set, const TagDrawState& s) {
 
 // The solids make their own vertices; a material per part binds one to each
 // of their sides (six), parts (three of a cylinder, two of a cone) or the sphere.
-bool CheckSolid(TRole role, const TagDrawState& s) {
-  const int64_t nParts = role == roCube ? 6 : role == roCylinder ? 3 : role == roCone ? 2 : 1;
+template <int nParts>
+bool CheckSolid(const SoNode&, TagDrawState& s) {
   switch (ClassOf(s.nMaterialBinding)) {
     case bcOverall: return true;
     case bcFace:
@@ -812,48 +868,31 @@ bool CheckSolid(TRole role, const TagDrawState& s) {
 // (it steps past every child before the one on its path); nTotal sums it
 // over the shapes drawn.
 bool Walk(const TagSceneNode& node, TagDrawState& s, uint64_t nSteps, uint64_t& nTotal) {
-  const SoNode* p = node.pBuilt;
+  const TagNodeRule& rule = *node.pRule;
   auto children = [&](TagDrawState& state) {
     for (size_t i = 0; i < node.Children.size(); ++i)
       if (!Walk(*node.Children[i], state, nSteps + i + 1, nTotal)) return false;
     return true;
   };
-  if (IsShapeRole(node.pRule->Role)) {
+  if (rule.bShape) {
     nTotal += nSteps;
     if (nTotal > uint64_t(KX_MAX_MODEL_PATH_STEPS)) return false;
   }
-  switch (node.pRule->Role) {
-    case roSeparator: {
+  if (rule.pDraw && !rule.pDraw(*node.pBuilt, s)) return false;
+  switch (rule.Group) {
+    case gkNone: return true;
+    case gkSeparator: {
       TagDrawState inside = s;
       return children(inside);
     }
-    case roGroup:
-    case roTransformSeparator: return children(s);
-    case roSwitch: {
-      const int n = static_cast<const SoSwitch*>(p)->whichChild.getValue();
+    case gkGroup: return children(s);
+    case gkSwitch: {
+      const int n = static_cast<const SoSwitch*>(node.pBuilt)->whichChild.getValue();
       if (n == SO_SWITCH_NONE) return true;
       if (n == SO_SWITCH_ALL) return children(s);
-      return n >= 0 && size_t(n) < node.Children.size() && Walk(*node.Children[size_t(n)], s, nSteps + size_t(n) + 1, nTotal);
+      return n >= 0 && size_t(n) < node.Children.size() &&
+             Walk(*node.Children[size_t(n)], s, nSteps + size_t(n) + 1, nTotal);
     }
-    case roCoordinates: s.nCoords = static_cast<const SoCoordinate3*>(p)->point.getNum(); return true;
-    case roNormals: s.nNormals = static_cast<const SoNormal*>(p)->vector.getNum(); return true;
-    case roTextureCoordinates: s.nTexCoords = static_cast<const SoTextureCoordinate2*>(p)->point.getNum(); return true;
-    case roMaterial: {
-      const SoMaterial* pMat = static_cast<const SoMaterial*>(p);
-      s.nDiffuse = pMat->diffuseColor.getNum();
-      s.nTransparency = pMat->transparency.getNum();
-      return s.nDiffuse > 0 && s.nTransparency > 0;
-    }
-    case roBaseColor: s.nDiffuse = static_cast<const SoBaseColor*>(p)->rgb.getNum(); return s.nDiffuse > 0;
-    case roMaterialBinding: s.nMaterialBinding = static_cast<const SoMaterialBinding*>(p)->value.getValue(); return true;
-    case roNormalBinding: s.nNormalBinding = static_cast<const SoNormalBinding*>(p)->value.getValue(); return true;
-    case roIndexedFaceSet: return CheckIndexedFaceSet(*static_cast<const SoIndexedFaceSet*>(p), s);
-    case roFaceSet: return CheckFaceSet(*static_cast<const SoFaceSet*>(p), s);
-    case roCube:
-    case roSphere:
-    case roCone:
-    case roCylinder: return CheckSolid(node.pRule->Role, s);
-    case roPlain: return true;
   }
   return false;
 }
