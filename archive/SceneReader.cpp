@@ -330,12 +330,10 @@ class TTokenizer {
       t.Type = ttString;
       for (++m_i; m_i < m_n && m_p[m_i] != '"'; ++m_i) {
         uint8_t ch = m_p[m_i];
-        if (ch == '\\') {
-          if (++m_i == m_n || (m_p[m_i] != '"' && m_p[m_i] != '\\')) return false;
-          ch = m_p[m_i];
-        } else if (ch < 0x20 || ch == 0x7f) {
-          return false;
-        }
+        // As the library reads a string: a backslash escapes a quote and
+        // stands for itself before anything else.
+        if (ch == '\\' && m_i + 1 < m_n && m_p[m_i + 1] == '"') ch = m_p[++m_i];
+        else if (ch < 0x20 || ch == 0x7f) return false;
         if (t.Text.size() == size_t(KX_MAX_SCENE_TOKEN)) return false;
         t.Text += char(ch);
       }
@@ -395,11 +393,12 @@ bool ParseFloat(const std::string& s, double& v) {
 }
 
 // A decimal or hexadecimal integer of 32 bits; no leading zeros (which
-// another reader could take for octal).
+// another reader could take for octal), and 0x as the library writes it (it
+// reads no 0X).
 bool ParseInt(const std::string& s, double& v) {
   size_t i = (s[0] == '+' || s[0] == '-') ? 1 : 0;
   int nBase = 10;
-  if (s.size() > i + 2 && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
+  if (s.size() > i + 2 && s[i] == '0' && s[i + 1] == 'x') {
     nBase = 16;
     i += 2;
   } else if (s.size() > i + 1 && s[i] == '0') {

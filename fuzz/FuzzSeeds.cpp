@@ -82,6 +82,24 @@ const std::vector<std::pair<int, std::string>>& HostileSceneTexts() {
   return texts;
 }
 
+// Text whose reading the grammar leaves to the reader: a field written twice,
+// bit masks of several words, a name given again, every kind of value.
+const std::vector<std::string>& GrammarSceneTexts() {
+  static const std::vector<std::string> texts = {
+      "#Inventor V2.1 ascii\nSeparator { renderCaching ON renderCaching OFF Cube { width 1 width 2 } "
+      "Cone { parts (SIDES | BOTTOM) parts BOTTOM } Cylinder { parts (TOP | SIDES) } "
+      "Material { diffuseColor [ 1 0 0, 0 1 0 ] diffuseColor 0 0 1 transparency 0.5 } }\n",
+      "#Inventor V2.0 ascii\nSoSeparator { DEF a SoCube { } DEF a Sphere { } USE a DEF g Group { USE a } "
+      "Switch { whichChild 0x1 USE g Info { string \"a \\\"q\\\" b\\\\c\" } } }\n",
+      "Separator { Transform { translation 1 -2 3e3 rotation 0 0 1 0.5 scaleFactor 1 2 3 } "
+      "MatrixTransform { matrix 1 0 0 0 0 1 0 0 0 0 1 0 .5 -1 +2 1 } RotationXYZ { axis Y angle 1 } "
+      "Coordinate3 { point [ 0 0 0 1 0 0 1 1 0, 0 1 0, ] } TextureCoordinate2 { point [ 0 0, 1 0, 1 1, 0 1 ] } "
+      "Normal { vector 0 0 1 } NormalBinding { value OVERALL } "
+      "IndexedFaceSet { coordIndex [ 0, 1, 2, -1, 0, 2, 3 ] } FaceSet { startIndex 1 numVertices -1 } }\n",
+  };
+  return texts;
+}
+
 void PutLE32(TBytes& b, size_t at, uint32_t v) {
   for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
 }
@@ -236,15 +254,21 @@ int main(int argc, char** argv) {
       Write(folder + "/" + kind + "/seed-" + std::to_string(n++), s.Bytes.data(), s.Bytes.size());
     }
   }
-  // The scene targets (reading, and reading then drawing) start from the
-  // models and the hostile texts themselves.
-  std::filesystem::create_directories(folder + "/scenedraw");
-  for (const auto& entry : std::filesystem::directory_iterator(folder + "/scene"))
-    std::filesystem::copy_file(entry.path(), folder + "/scenedraw/" + entry.path().filename().string());
+  // The scene targets (reading; reading then drawing; reading by both
+  // readers) start from the models and the hostile texts themselves.
+  for (const char* kind : {"scenedraw", "scenecompare"}) {
+    std::filesystem::create_directories(folder + "/" + kind);
+    for (const auto& entry : std::filesystem::directory_iterator(folder + "/scene"))
+      std::filesystem::copy_file(entry.path(), folder + "/" + kind + "/" + entry.path().filename().string());
+  }
   for (size_t i = 0; i < HostileSceneTexts().size(); ++i) {
     const std::string& text = HostileSceneTexts()[i].second;
-    for (const char* kind : {"scene", "scenedraw"})
+    for (const char* kind : {"scene", "scenedraw", "scenecompare"})
       Write(folder + "/" + kind + "/hostile-" + std::to_string(i), reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  }
+  for (size_t i = 0; i < GrammarSceneTexts().size(); ++i) {
+    const std::string& text = GrammarSceneTexts()[i];
+    Write(folder + "/scenecompare/grammar-" + std::to_string(i), reinterpret_cast<const uint8_t*>(text.data()), text.size());
   }
   return 0;
 }

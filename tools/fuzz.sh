@@ -2,7 +2,7 @@
 # Builds the libFuzzer targets (clang, AddressSanitizer and
 # UndefinedBehaviorSanitizer) into build-fuzz/ and runs each for the given
 # number of seconds, starting from seeds cut from the built archive:
-#   tools/fuzz.sh [seconds] [target ...]     targets: chunklist archive sgi bmp wav scene scenedraw world
+#   tools/fuzz.sh [seconds] [target ...]     targets: chunklist archive sgi bmp wav scene scenedraw scenecompare world
 # Inputs that crash a target are kept in build-fuzz/fuzz/findings/; the
 # script fails when there is one.
 set -euo pipefail
@@ -12,7 +12,7 @@ cache=${CRV44_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/crv44}
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(chunklist archive sgi bmp wav scene scenedraw world)
+[ ${#targets[@]} -gt 0 ] || targets=(chunklist archive sgi bmp wav scene scenedraw scenecompare world)
 
 # Seeds come from the main build's archive when there is one; otherwise this
 # build writes its own.
@@ -31,14 +31,14 @@ fi
 # The world target's light archive takes under 200 KB; a larger bound would
 # let the in-memory corpus of whole archives outgrow the memory limit (the
 # whole shipped archive, 8 MB, is taken cut to the bound).
-max_len() { case $1 in world) echo 1048576 ;; archive) echo 262144 ;; scene|scenedraw|chunklist) echo 65536 ;; *) echo 32768 ;; esac; }
+max_len() { case $1 in world) echo 1048576 ;; archive) echo 262144 ;; scene|scenedraw|scenecompare|chunklist) echo 65536 ;; *) echo 32768 ;; esac; }
 
 # The world target keeps each input's scenery objects, as the program keeps
 # them for its run: it looks for leaks at the end of a run rather than after
 # each input, and runs in parts of at most a minute, each a fresh process on
 # the shared corpus, so that what it keeps stays within the memory limit.
 # The scene targets mutate with the reader's words (node types, fields, enum names).
-target_flags() { case $1 in world) echo -detect_leaks=0 ;; scene|scenedraw) echo "-dict=$top/fuzz/scene.dict" ;; esac; }
+target_flags() { case $1 in world) echo -detect_leaks=0 ;; scene|scenedraw|scenecompare) echo "-dict=$top/fuzz/scene.dict" ;; esac; }
 part_seconds() { case $1 in world) echo 60 ;; *) echo "$seconds" ;; esac; }
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}

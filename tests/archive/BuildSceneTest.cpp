@@ -437,6 +437,8 @@ TEST_F(BuildSceneTest, TheTableOfNodeTypesAndFieldsIsWhatReads) {
       {"a number cut short", "Cube { width 1e }"},
       {"a number of two points", "Cube { width 1.2.3 }"},
       {"an integer with a leading zero", "Switch { whichChild 01 Group {} }"},
+      {"a hexadecimal integer written 0X", "Switch { whichChild 0X1 Group {} Group {} }"},
+      {"a backslash and a quote ending a string", "Info { string \"a\\\" }"},
       {"an integer past 32 bits", "Switch { whichChild 4294967296 Group {} }"},
       {"a float where an integer goes", "Switch { whichChild 0.5 Group {} }"},
       {"an unknown enum word", "ShapeHints { vertexOrdering SIDEWAYS }"},
@@ -651,6 +653,96 @@ TEST_F(BuildSceneTest, ModelBoundsHoldAtTheirEdges) {
   }
 }
 
+// What our reader makes of a text it takes is what the library's own reader
+// makes of it: every kind of field in the table, both spellings of a type,
+// sharing, and what the grammar leaves to the reader (a field written twice,
+// several words of a bit mask).
+TEST_F(BuildSceneTest, EveryTextReadIsTheGraphTheLibraryReadsFromIt) {
+  const std::string square = "Coordinate3 { point [ 0 0 0, 1 0 0, 1 1 0, 0 1 0 ] }\n";
+  struct {
+    const char* pWhat;
+    std::string text;
+  } cases[] = {
+      // One value of each kind
+      {"floats", "Cube { width 1.5 height +2 depth .25 }"},
+      {"numbers the library writes otherwise", "Cube { width 1e2 height 2.5E-3 depth 7. }"},
+      {"integers", "Switch { whichChild 1 Group { } Cube { } }"},
+      {"a hexadecimal integer", "Switch { whichChild 0x1 Group { } Cube { } }"},
+      {"a negative hexadecimal integer", "Switch { whichChild -0x3 Cube { } }"},
+      {"enums", "Separator { renderCaching ON boundingBoxCaching OFF renderCulling AUTO pickCulling ON }"},
+      {"enums of every property", "Separator { RotationXYZ { axis Y angle -0.5 }\n"
+                                  "ShapeHints { vertexOrdering CLOCKWISE shapeType SOLID faceType UNKNOWN_FACE_TYPE creaseAngle 3.1 }\n"
+                                  "DrawStyle { style LINES pointSize 256 lineWidth 0 }\n"
+                                  "Texture2 { wrapS CLAMP wrapT CLAMP model DECAL blendColor 0.25 0.5 1 }\n"
+                                  "MaterialBinding { value PER_PART_INDEXED } NormalBinding { value PER_FACE } }"},
+      {"a bit mask of one word", "Cone { parts BOTTOM }"},
+      {"a bit mask of one word in parentheses", "Cone { parts ( SIDES ) }"},
+      {"a bit mask of two words", "Cone { parts (SIDES | BOTTOM) }"},
+      {"a bit mask of three words", "Cylinder { parts (TOP|BOTTOM | SIDES) }"},
+      {"a bit mask with a word twice", "Cylinder { parts (TOP | TOP | BOTTOM) }"},
+      {"a bit mask of all", "Cylinder { parts ALL radius 2 height 0.5 }"},
+      {"vectors and rotations",
+       "Transform { translation 1 -2 3e3 rotation 0 0 1 0.5 scaleFactor 1 2 3 scaleOrientation 1 1 0 -1 center 0.5 0 -0.5 }"},
+      {"a rotation of a long axis", "Rotation { rotation 0 3 4 1.57 }"},
+      {"a matrix", "MatrixTransform { matrix 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 }"},
+      {"a string", "Info { string \"a \\\"quoted\\\" # not a comment\" }"},
+      {"two backslashes, both kept", "Info { string \"a\\\\b\" }"},
+      {"a backslash before a letter", "Info { string \"C:\\temp\" }"},
+      {"an empty string", "Info { string \"\" }"},
+      // Lists
+      {"lists of each kind",
+       "Separator { Material { ambientColor [ 0.1 0.2 0.3, 0.4 0.5 0.6 ] diffuseColor [ 1 0 0, 0 1 0 ]\n"
+       "specularColor 1 1 1 emissiveColor [ 0 0 0 ] shininess [ 0.1, 0.2 ] transparency 0.5 }\n"
+       "BaseColor { rgb [ 0 0 1 ] } Normal { vector [ 0 0 1, 0 1 0, 1 0 0, 0 0 -1 ] }\n"
+       "TextureCoordinate2 { point [ 0 0, 1 0, 1 1, 0 1 ] }\n" + square +
+       "IndexedFaceSet { coordIndex [ 0, 1, 2, -1, 0, 2, 3, -1 ] textureCoordIndex [ 0, 1, 2, -1, 0, 2, 3, -1 ] }\n"
+       "FaceSet { startIndex 1 numVertices [ 3 ] } }"},
+      {"lists without commas, and a comma before the bracket",
+       "Separator { Coordinate3 { point [ 0 0 0 1 0 0 1 1 0 0 1 0, ] } IndexedFaceSet { coordIndex [ 0 1 2 -1 0 2 3 ] } }"},
+      {"a list of one value without brackets", "Separator { " + square + "FaceSet { numVertices 4 } }"},
+      {"hexadecimal indices", "Separator { " + square + "IndexedFaceSet { coordIndex [ 0x0, 0x1, 0x3, -0x1 ] } }"},
+      {"a face set taking the rest", "Separator { " + square + "FaceSet { numVertices -1 } }"},
+      // A field written twice: the last value counts
+      {"a number written twice", "Cube { width 1 height 3 width 2 }"},
+      {"an enum written twice", "Separator { renderCaching ON renderCulling OFF renderCaching AUTO }"},
+      {"a bit mask written twice", "Cone { parts (SIDES | BOTTOM) parts SIDES }"},
+      {"a string written twice", "Info { string \"first\" string \"last\" }"},
+      {"a list written longer, then shorter", "Material { diffuseColor [ 1 0 0, 0 1 0, 0 0 1 ] diffuseColor 0.5 0.5 0.5 }"},
+      {"a list written shorter, then longer", "Material { transparency 0.5 transparency [ 0, 0.25, 1 ] }"},
+      {"a switch's choice written twice", "Switch { whichChild 0 whichChild -3 Cube { } Sphere { } }"},
+      // Types, spellings and headers
+      {"every group",
+       "Separator { Group { TransformSeparator { Switch { whichChild -1 Cube { } } } } Translation { translation 0 0 1 }\n"
+       "Scale { scaleFactor 2 2 2 } Sphere { radius 2 } Cone { bottomRadius 1 height 2 } }"},
+      {"the library's names of the types",
+       "SoSeparator { SoGroup { SoTransformSeparator { SoSwitch { whichChild 0 SoCube { width 2 } } } }\n"
+       "SoMaterial { diffuseColor 1 0 0 } SoTranslation { } SoInfo { string \"x\" } SoCylinder { parts SIDES } }"},
+      {"names of both spellings mixed", "Separator { SoBaseColor { rgb 1 1 0 } BaseColor { } SoSphere { } Sphere { radius 3 } }"},
+      {"a header of version 2.0", "#Inventor V2.0 ascii\nSeparator { Cube { } }"},
+      {"a header and comments", "#Inventor V2.1 ascii\n# a comment\nSeparator { # another\r\nCube { width 2 } # last\n}\n"},
+      {"no header", "Separator { Cube { } }"},
+      {"a single node other than a separator", "Cube { depth 4 }"},
+      {"a group at the top", "Group { Cube { } Sphere { } }"},
+      // Names and sharing
+      {"a named root", "DEF root Separator { Cube { } }"},
+      {"a named node and its uses", "Separator { DEF a_1 Material { diffuseColor 1 0 0 } Cube { } USE a_1 Sphere { } USE a_1 }"},
+      {"a shared group", "Separator { DEF g Group { Cube { } } Translation { translation 1 0 0 } USE g }"},
+      {"a name given again: a use means the last",
+       "Separator { DEF a Cube { } DEF a Sphere { } USE a DEF a Cone { } USE a }"},
+      {"a name given to a group and reused inside a later one",
+       "Separator { DEF n Group { } Separator { DEF n Cube { } USE n } USE n }"},
+      {"a named node that is never used", "Separator { DEF unused Info { } Cube { } }"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pWhat);
+    SoNode* pNode = Read(c.text);
+    EXPECT_TRUE(ReadAsTheLibraryReads(pNode, c.text)) << c.text;
+    if (pNode) {
+      pNode->ref();
+      pNode->unref();
+    }
+  }
+}
 
 // Every shipped model is the graph the library's own parser makes of its text.
 TEST_F(BuildSceneTest, EveryShippedModelIsTheGraphTheLibraryWouldRead) {

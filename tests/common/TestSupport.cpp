@@ -1,11 +1,17 @@
 #include "TestSupport.h"
 
+#include <Inventor/SoDB.h>
+#include <Inventor/SoInput.h>
 #include <Inventor/SoOutput.h>
 #include <Inventor/actions/SoWriteAction.h>
+#include <Inventor/misc/SoChildList.h>
+#include <Inventor/nodes/SoSeparator.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 
 int TRecordingSink::ShowMessageBox(const std::string& text, const std::string& caption, unsigned flags) {
   Boxes.push_back({text, caption, flags});
@@ -57,4 +63,53 @@ std::string WrittenScene(SoNode* pNode) {
   const std::string text(static_cast<const char*>(pBuf), nSize);
   free(pBuf);
   return text;
+}
+
+namespace {
+
+// The order a walk meets the nodes in, each numbered when first met.
+void Sharing(SoNode* pNode, std::map<SoNode*, int>& seen, std::string& out) {
+  const auto it = seen.find(pNode);
+  if (it != seen.end()) {
+    out += " " + std::to_string(it->second);
+    return;
+  }
+  const int n = int(seen.size());
+  seen[pNode] = n;
+  out += " " + std::to_string(n) + " {";
+  if (SoChildList* pChildren = pNode->getChildren())
+    for (int i = 0; i < pChildren->getLength(); ++i) Sharing((*pChildren)[i], seen, out);
+  out += " }";
+}
+
+std::string Graph(SoNode* pNode) {
+  std::map<SoNode*, int> seen;
+  std::string sharing;
+  Sharing(pNode, seen, sharing);
+  return WrittenScene(pNode) + "\nsharing" + sharing + "\n";
+}
+
+}  // namespace
+
+::testing::AssertionResult ReadAsTheLibraryReads(SoNode* pNode, const std::string& text) {
+  if (!pNode) return ::testing::AssertionFailure() << "our reader read nothing";
+  SoInput in;
+  in.setBuffer(text.data(), text.size());
+  SoSeparator* pRoot = SoDB::readAll(&in);
+  if (!pRoot) return ::testing::AssertionFailure() << "the library read nothing";
+  pRoot->ref();
+  // One separator read is the root itself; any other node comes under one.
+  SoNode* pRead = pRoot;
+  if (!pNode->isOfType(SoSeparator::getClassTypeId()))
+    pRead = pRoot->getNumChildren() == 1 ? pRoot->getChild(0) : nullptr;
+  pNode->ref();
+  const std::string ours = Graph(pNode), library = pRead ? Graph(pRead) : "";
+  pNode->unrefNoDelete();
+  pRoot->unref();
+  if (ours == library) return ::testing::AssertionSuccess();
+  const size_t nAt = size_t(std::mismatch(ours.begin(), ours.begin() + long(std::min(ours.size(), library.size())),
+                                          library.begin()).first - ours.begin());
+  const size_t nFrom = nAt > 40 ? nAt - 40 : 0;
+  return ::testing::AssertionFailure() << "at byte " << nAt << "\nours:          ..." << ours.substr(nFrom, 120)
+                                       << "\nthe library's: ..." << library.substr(nFrom, 120);
 }

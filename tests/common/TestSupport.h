@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "platform/System.h"
 
 class SoNode;
@@ -60,3 +62,9 @@ TSystemSink& PrintingSystemSink();
 // A graph as the scene library writes it: node types, names, sharing and every
 // field set; two graphs are alike when their texts are.
 std::string WrittenScene(SoNode* pNode);
+
+// Whether a graph is the one the scene library's own reader (SoInput and
+// SoDB::readAll) makes of a text holding one node: written alike, and sharing
+// its nodes alike (after a name defined twice, the written text does not say
+// which node a USE means).
+::testing::AssertionResult ReadAsTheLibraryReads(SoNode* pNode, const std::string& text);
