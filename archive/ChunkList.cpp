@@ -4,10 +4,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
 #include <Inventor/SbName.h>
-#include <Inventor/SoFullPath.h>
-#include <Inventor/actions/SoSearchAction.h>
-#include <Inventor/lists/SoPathList.h>
+#include <Inventor/nodes/SoGroup.h>
 #include <Inventor/nodes/SoNode.h>
 #include <Inventor/nodes/SoTexture2.h>
 
@@ -135,8 +138,12 @@ void TKXChunkList::Clear() {
 SoNode* TKXChunkList::ReadModel() const {
   // The last scene text is the model: one that cannot be read leaves none.
   const TKXChunk* pLast = nullptr;
-  for (const TKXChunk* pChunk : m_Chunks)
+  int nPictures = 0;
+  for (const TKXChunk* pChunk : m_Chunks) {
     if (pChunk->GetType() == ctVrmlShape) pLast = pChunk;
+    if (pChunk->GetType() == ctImageRawRgba) ++nPictures;
+  }
+  if (nPictures > KX_MAX_MODEL_PICTURES) return nullptr;
   if (!pLast || !pLast->Common().pData || pLast->Common().nSize < 1) return nullptr;
   return ReadSceneText(pLast->Common().pData, size_t(pLast->Common().nSize));
 }
@@ -152,32 +159,40 @@ bool ImageFits(const TagKXChunkImage& img) {
 
 bool TKXChunkList::ApplyImages(SoNode* pModel, size_t& nBudget) const {
   KX_ASSERT(pModel);
-  bool bFits = true;
-  pModel->ref();
+  // The last picture of each name fills the texture nodes of that name.
+  std::unordered_map<std::string, const TagKXChunkImage*> pictures;
   for (const TKXChunk* pChunk : m_Chunks) {
-    if (!bFits) break;
     if (pChunk->GetType() != ctImageRawRgba) continue;
     const TagKXChunkImage& img = static_cast<const TKXChunkImageRawRgba*>(pChunk)->m_Data;
-    if (!ImageFits(img)) continue;
+    if (ImageFits(img)) pictures[img.szName] = &img;
+  }
+  if (pictures.empty()) return true;
+  pModel->ref();
+  // One walk finds each texture node once, however many paths lead to it.
+  std::vector<SoTexture2*> textures;
+  std::unordered_set<SoNode*> seen{pModel};
+  std::vector<SoNode*> stack{pModel};
+  while (!stack.empty()) {
+    SoNode* pNode = stack.back();
+    stack.pop_back();
+    if (pNode->isOfType(SoTexture2::getClassTypeId())) textures.push_back(static_cast<SoTexture2*>(pNode));
+    if (!pNode->isOfType(SoGroup::getClassTypeId())) continue;
+    SoGroup* pGroup = static_cast<SoGroup*>(pNode);
+    for (int i = pGroup->getNumChildren() - 1; i >= 0; --i)
+      if (seen.insert(pGroup->getChild(i)).second) stack.push_back(pGroup->getChild(i));
+  }
+  bool bFits = true;
+  for (SoTexture2* pTex : textures) {
+    auto it = pictures.find(pTex->getName().getString());
+    if (it == pictures.end()) continue;
+    const TagKXChunkImage& img = *it->second;
     const size_t nBytes = size_t(img.nWidth) * img.nHeight * img.nComponents;
-    SoSearchAction search;
-    search.setSearchingAll(TRUE);
-    search.setInterest(SoSearchAction::ALL);
-    search.setFind(SoSearchAction::NAME);
-    search.setName(SbName(img.szName));
-    search.apply(pModel);
-    const SoPathList& paths = search.getPaths();
-    for (int i = 0; i < paths.getLength(); ++i) {
-      SoNode* pTail = static_cast<SoFullPath*>(paths[i])->getTail();
-      if (!pTail->isOfType(SoTexture2::getClassTypeId())) continue;
-      if (nBytes > nBudget) {
-        bFits = false;
-        break;
-      }
-      nBudget -= nBytes;
-      static_cast<SoTexture2*>(pTail)->image.setValue(SbVec2s(short(img.nWidth), short(img.nHeight)),
-                                                       img.nComponents, img.pData, SoSFImage::COPY);
+    if (nBytes > nBudget) {
+      bFits = false;
+      break;
     }
+    nBudget -= nBytes;
+    pTex->image.setValue(SbVec2s(short(img.nWidth), short(img.nHeight)), img.nComponents, img.pData, SoSFImage::COPY);
   }
   pModel->unrefNoDelete();
   return bFits;

@@ -11,6 +11,9 @@ class SoNode;
 
 const int KX_LIST_HEADER_SIZE = 512;
 const int KX_SHAPE_LIST = 1;
+// Most pictures a shape list may hold for its model's textures (the shipped
+// models need at most one each).
+const int KX_MAX_MODEL_PICTURES = 256;
 
 struct TKXChunkListHeader {
   char szMagic[64];
@@ -57,10 +60,12 @@ class TKXChunkList {
   // The model of a shape list, reference count 0 (needs the scene library initialised).
   SoNode* BuildScene() const;
   // The two steps of BuildScene: the node of the list's last scene text (the
-  // model), reference count 0, null when there is none or it cannot be read;
-  // then the raw images copied into the model's texture nodes of their names,
-  // each copy taken from nBudget bytes; false, with the copies stopped, when
-  // the next one would not fit.
+  // model), reference count 0, null when there is none, it cannot be read or
+  // the list holds more than KX_MAX_MODEL_PICTURES pictures; then the raw
+  // images copied into the model's texture nodes of their names (the last
+  // image of a name, once into each node however many paths reach it), each
+  // copy taken from nBudget bytes; false, with the copies stopped, when the
+  // next one would not fit.
   SoNode* ReadModel() const;
   bool ApplyImages(SoNode* pModel, size_t& nBudget) const;
 

@@ -6,11 +6,13 @@
 #include <map>
 #include <memory>
 #include <new>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include <Inventor/SbRotation.h>
 #include <Inventor/SbVec3f.h>
+#include <Inventor/nodes/SoGroup.h>
 #include <Inventor/nodes/SoNode.h>
 #include <Inventor/nodes/SoSeparator.h>
 #include <Inventor/nodes/SoTexture2.h>
@@ -117,6 +119,33 @@ class TRequestScope {
 };
 
 typedef std::pair<int, int> TItemKey;
+
+// A copy of a checked model whose texture nodes are the model's own: the
+// copies share their pictures (the budget counts them once), and the renderer
+// keeps one texture for them all.
+SoNode* CopySharingTextures(SoNode* pModel) {
+  if (pModel->isOfType(SoTexture2::getClassTypeId())) return pModel;
+  SoNode* pCopy = pModel->copy();
+  KX_ASSERT(pCopy);
+  pCopy->ref();
+  // The copy has the model's shape: both are walked together, each group once.
+  std::unordered_set<SoNode*> seen{pModel};
+  std::vector<std::pair<SoNode*, SoNode*>> stack{{pModel, pCopy}};
+  while (!stack.empty()) {
+    const std::pair<SoNode*, SoNode*> pair = stack.back();
+    stack.pop_back();
+    if (!pair.first->isOfType(SoGroup::getClassTypeId())) continue;
+    SoGroup* pFrom = static_cast<SoGroup*>(pair.first);
+    SoGroup* pTo = static_cast<SoGroup*>(pair.second);
+    for (int i = 0; i < pFrom->getNumChildren(); ++i) {
+      SoNode* pChild = pFrom->getChild(i);
+      if (pChild->isOfType(SoTexture2::getClassTypeId())) pTo->replaceChild(i, pChild);
+      else if (seen.insert(pChild).second) stack.push_back({pChild, pTo->getChild(i)});
+    }
+  }
+  pCopy->unrefNoDelete();
+  return pCopy;
+}
 
 }  // namespace
 
@@ -309,7 +338,7 @@ SoSeparator* TDataBanker::GetShape(int nListId, bool bTurn) {
   }
   if (pKept) {
     // The first request takes the checked model, later ones a copy of it.
-    pNode = pKept->bGiven ? pKept->pNode->copy() : pKept->pNode;
+    pNode = pKept->bGiven ? CopySharingTextures(pKept->pNode) : pKept->pNode;
     pKept->bGiven = true;
   } else {
     std::unique_ptr<TKXChunkList> pList(LoadList(nListId));

@@ -13,6 +13,7 @@
 #include <Inventor/SoInput.h>
 #include <Inventor/nodes/SoMaterial.h>
 #include <Inventor/nodes/SoNode.h>
+#include <Inventor/nodes/SoSeparator.h>
 #include <Inventor/nodes/SoSwitch.h>
 #include <Inventor/nodes/SoTexture2.h>
 
@@ -120,6 +121,71 @@ TEST_F(BuildSceneTest, ImagesThatDoNotFillTheirSizeAreLeftOut) {
     pRoot->ref();
     EXPECT_EQ(ImageSize(pRoot), SbVec2s(0, 0));
     pRoot->unref();
+  }
+}
+
+// The check's work is linear in the model: each texture node gets the last
+// picture of its name once, however many paths reach it, and only that is
+// taken from the budget.
+TEST_F(BuildSceneTest, EachTextureNodeTakesItsPictureOnceHoweverManyPathsReachIt) {
+  // One texture node reached through 100 x 100 paths, and a second of its name.
+  SoSeparator* pRoot = new SoSeparator;
+  pRoot->ref();
+  SoTexture2* pShared = new SoTexture2;
+  pShared->setName("t");
+  SoGroup* pInner = new SoGroup;
+  for (int i = 0; i < 100; ++i) pInner->addChild(pShared);
+  SoGroup* pOuter = new SoGroup;
+  for (int i = 0; i < 100; ++i) pOuter->addChild(pInner);
+  pRoot->addChild(pOuter);
+  SoTexture2* pOther = new SoTexture2;
+  pOther->setName("t");
+  SoSwitch* pHidden = new SoSwitch;
+  pHidden->addChild(pOther);
+  pRoot->addChild(pHidden);
+  SoTexture2* pUnnamed = new SoTexture2;
+  pRoot->addChild(pUnnamed);
+
+  TKXChunkList list;
+  list.SetHeader("m", 1, 0, KX_SHAPE_LIST);
+  list.AddChunk(MakeTexels("t", 4, 4, 4, TBytes(64, 1)));
+  list.AddChunk(MakeTexels("t", 1, 1, 3, TBytes(3, 9)));  // the last of a name counts
+  auto pList = Roundtrip(list);
+  size_t nBudget = 1000;
+  EXPECT_TRUE(pList->ApplyImages(pRoot, nBudget));
+  EXPECT_EQ(nBudget, 1000u - 2 * 3) << "bytes held: one picture for each of the two nodes";
+  for (SoNode* pTex : {static_cast<SoNode*>(pShared), static_cast<SoNode*>(pOther)}) {
+    int nc = 0;
+    const unsigned char* p = nullptr;
+    ASSERT_EQ(ImageSize(pTex, &nc, &p), SbVec2s(1, 1));
+    EXPECT_EQ(nc, 3);
+    EXPECT_EQ(p[0], 9);
+  }
+  EXPECT_EQ(ImageSize(pUnnamed), SbVec2s(0, 0));
+  // One byte short of both, the second is not filled and the model does not fit.
+  nBudget = 5;
+  EXPECT_FALSE(Roundtrip(list)->ApplyImages(pRoot, nBudget));
+  EXPECT_EQ(nBudget, 2u);
+  pRoot->unref();
+}
+
+// A shape list holds at most KX_MAX_MODEL_PICTURES pictures: one more and its
+// model is not read, whatever the pictures are named.
+TEST_F(BuildSceneTest, AShapeListWithMorePicturesThanTheBoundHasNoModel) {
+  for (int nPictures : {KX_MAX_MODEL_PICTURES, KX_MAX_MODEL_PICTURES + 1}) {
+    SCOPED_TRACE(nPictures);
+    TKXChunkList list;
+    list.SetHeader("m", 1, 0, KX_SHAPE_LIST);
+    list.AddChunk(MakeChunk(ctVrmlShape, 1, 0, "a", TextBytes("Separator { DEF p0 Texture2 {} Cube {} }")));
+    for (int i = 0; i < nPictures; ++i) list.AddChunk(MakeTexels("p" + std::to_string(i), 1, 1, 1, TBytes(1, 5)));
+    auto pList = Roundtrip(list);
+    ASSERT_EQ(pList->GetNumChunks(), nPictures + 1);
+    SoNode* pModel = pList->ReadModel();
+    EXPECT_EQ(pModel != nullptr, nPictures <= KX_MAX_MODEL_PICTURES);
+    if (pModel) {
+      pModel->ref();
+      pModel->unref();
+    }
   }
 }
 

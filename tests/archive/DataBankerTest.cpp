@@ -458,6 +458,52 @@ TEST(DataBankerCheck, WhatItKeepsIsBoundAtTheLimitForEveryKind) {
   }
 }
 
+// Each turbine asks for the tower model: the copies after the first share
+// its texture nodes, so a picture is held once however many turbines stand.
+TEST(DataBankerCheck, CopiesOfAModelShareItsPictures) {
+  InitCoinSystem();
+  TTempDir dir;
+  TBuiltArchiveLists lists;
+  TKXChunkList* pTower = lists.List(3230);
+  ASSERT_TRUE(pTower);
+  for (int i = 0; i < pTower->GetNumChunks(); ++i)
+    if (pTower->GetChunk(i)->GetType() == ctVrmlShape) {
+      const TBytes text = TextBytes("#Inventor V2.1 ascii\nSeparator { DEF paint Texture2 {} Cube {} "
+                                    "Separator { USE paint Sphere {} } DEF bare Texture2 {} }\n");
+      pTower->GetChunk(i)->SetPayload(text.data(), int(text.size()));
+    }
+  pTower->AddChunk(MakeTexels("paint", 64, 64, 4, TBytes(64 * 64 * 4, 7)));
+  TDataBanker banker(WriteLists(lists, dir.Path()));
+  ASSERT_EQ(CheckMessage(banker), "");
+  std::vector<SoSeparator*> copies;
+  for (int i = 0; i < 27; ++i) {
+    copies.push_back(banker.GetShape(3230, true));
+    ASSERT_TRUE(copies.back());
+    copies.back()->ref();
+  }
+  auto model = [](SoSeparator* pRoot) { return static_cast<SoGroup*>(pRoot->getChild(1)); };
+  SoGroup* pFirst = model(copies[0]);
+  auto* pPaint = static_cast<SoTexture2*>(pFirst->getChild(0));
+  SbVec2s size;
+  int nc = 0;
+  EXPECT_EQ(pPaint->image.getValue(size, nc)[0], 7);
+  EXPECT_EQ(size, SbVec2s(64, 64));
+  for (SoSeparator* pCopy : copies) {
+    SoGroup* pModel = model(pCopy);
+    ASSERT_EQ(pModel->getNumChildren(), 4);
+    EXPECT_EQ(pModel->getChild(0), pPaint);
+    EXPECT_EQ(static_cast<SoGroup*>(pModel->getChild(2))->getChild(0), pPaint);
+    EXPECT_EQ(pModel->getChild(3), pFirst->getChild(3));
+    if (pModel != pFirst) {
+      // Everything else is the copy's own.
+      EXPECT_NE(pModel->getChild(1), pFirst->getChild(1));
+      EXPECT_NE(pModel->getChild(2), pFirst->getChild(2));
+    }
+    EXPECT_EQ(WrittenScene(pCopy), WrittenScene(copies[0]));
+  }
+  for (SoSeparator* pCopy : copies) pCopy->unref();
+}
+
 // On the program's path, after the check, the first of two chunks that match
 // a request is the one handed out.
 TEST(DataBankerCheck, TheFirstMatchingItemIsHandedOutAfterTheCheck) {

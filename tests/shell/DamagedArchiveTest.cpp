@@ -19,6 +19,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "BuiltArchiveLists.h"
@@ -394,6 +395,20 @@ TEST(DamagedArchive, EveryDamageIsNamedInABoxAndEndsWithCodeOne) {
          SetSceneText(a, 3225, text + "}\n");
        },
        nullptr, "Archivio danneggiato: lista 3225"},
+      {"100,000 one-pixel pictures in a model's list beside 19,000 nodes",
+       [](TArchiveCopy& a) {
+         std::string text = "#Inventor V2.1 ascii\nSeparator { DEF p0 Texture2 { }\n";
+         for (int i = 0; i < 19000; ++i) text += "Info { }\n";
+         SetSceneText(a, 3110, text + "}\n");
+         for (int i = 0; i < 100000; ++i) {
+           auto* pPicture = static_cast<TKXChunkImageRawRgba*>(CreateChunk(ctImageRawRgba));
+           pPicture->SetName(("p" + std::to_string(i)).c_str());
+           SetPayload(pPicture, TBytes(1, 0x80));
+           pPicture->m_Data.nWidth = pPicture->m_Data.nHeight = pPicture->m_Data.nComponents = 1;
+           a.List(3110)->AddChunk(pPicture);
+         }
+       },
+       nullptr, "Archivio danneggiato: lista 3110\n"},
       {"empty bitmap list",
        [](TArchiveCopy& a) {
          TKXChunkList* pEmpty = new TKXChunkList;
@@ -496,6 +511,56 @@ TEST(DamagedArchive, EveryDamageIsNamedInABoxAndEndsWithCodeOne) {
     EXPECT_NE(output.find("[message box] "), std::string::npos) << c.pName << ": no box\n" << output;
     EXPECT_NE(output.find(c.Expected), std::string::npos) << c.pName << "\n" << output;
     EXPECT_EQ(output.find("start-up went through"), std::string::npos) << c.pName;
+  }
+}
+
+// Archives the check takes even though a model in them costs far more than
+// the shipped ones: each flies, and the program holds less than 1 GB.
+TEST(DamagedArchive, ArchivesTheCheckTakesStartWithinTheirMemory) {
+  const struct {
+    const char* pName;
+    std::function<void(TArchiveCopy&)> Lists;
+  } cases[] = {
+      {"a 64 MB picture in the tower model and a 44 MB one in the blades: 27 turbines hold each once",
+       [](TArchiveCopy& a) {
+         for (const auto& model : {std::make_tuple(3230, 4096, 4096), std::make_tuple(3235, 2900, 4000)}) {
+           const int nListId = std::get<0>(model);
+           TKXChunkList* pList = a.List(nListId);
+           ASSERT_TRUE(pList);
+           std::string text;
+           for (int i = 0; i < pList->GetNumChunks(); ++i)
+             if (pList->GetChunk(i)->GetType() == ctVrmlShape)
+               text.assign(reinterpret_cast<const char*>(pList->GetChunk(i)->Common().pData), pList->GetChunk(i)->Common().nSize);
+           const size_t at = text.find('{');
+           ASSERT_NE(at, std::string::npos);
+           SetSceneText(a, nListId, text.insert(at + 1, " DEF big Texture2 { } "));
+           const int w = std::get<1>(model), h = std::get<2>(model);
+           auto* pPicture = static_cast<TKXChunkImageRawRgba*>(CreateChunk(ctImageRawRgba));
+           pPicture->SetName("big");
+           SetPayload(pPicture, TBytes(size_t(w) * h * 4, 0x80));
+           pPicture->m_Data.nWidth = w;
+           pPicture->m_Data.nHeight = h;
+           pPicture->m_Data.nComponents = 4;
+           pList->AddChunk(pPicture);
+         }
+       }},
+  };
+  for (const auto& c : cases) {
+    TTempDir dir;
+    PrepareFolder(dir);
+    TArchiveCopy archive;
+    c.Lists(archive);
+    WriteBytes(dir.Path() + "/data/crv44.bin", WrittenBytes(archive, dir.Path()));
+    int status = 0;
+    const std::string output = RunChild(dir.Path(), status);
+    ASSERT_TRUE(WIFEXITED(status)) << c.pName;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << c.pName << "\n" << output;
+    const size_t at = output.find("peak resident:");
+    ASSERT_NE(at, std::string::npos) << c.pName << "\n" << output;
+    const long nKilobytes = std::strtol(output.c_str() + at + 14, nullptr, 10);
+    EXPECT_GT(nKilobytes, 100L << 10) << c.pName << ": the pictures are held";
+    EXPECT_LT(nKilobytes, 1L << 20) << c.pName;
+    std::printf("%s: %ld MB at most resident\n", c.pName, nKilobytes >> 10);
   }
 }
 

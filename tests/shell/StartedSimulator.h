@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
 #include <string>
 
 #include "TestSupport.h"
@@ -43,6 +44,10 @@ inline void AnswerStartupDialogWithQuality(int quality) {
   SceneManager = new TSceneManager;
   SceneManager->FormCreate();
   std::fprintf(stderr, "start-up went through\n");
+  // The most the process held resident, for the caller to bound.
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmHWM:", 0) == 0) std::fprintf(stderr, "peak resident:%s\n", line.substr(6).c_str());
   std::fflush(stderr);
   _exit(0);
 }
