@@ -7,6 +7,10 @@
 // the window for CRV44_BENCH_SECONDS (default 20) after CRV44_BENCH_WARMUP
 // seconds (default 3), then writes the figures to the file CRV44_BENCH_STATS
 // names and quits. The shipped program has none of this.
+// Time blocked is what the tick's thread slept within ticks: the tick's wall
+// time less the time it ran and the time it waited for a core (the kernel's
+// schedstat), so a busy machine does not count as blocked. In this loop the
+// thread sleeps only when it waits for the rasteriser.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -15,6 +19,10 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <time.h>
+#include <unistd.h>
 
 #include "aircraft/JSBSimModel.h"
 #include "platform/Forms.h"
@@ -50,6 +58,8 @@ struct TagLoopStats {
   // Ticks that started a frame, that showed one without starting the next,
   // and that did neither.
   std::vector<double> RenderUs, PresentUs, PlainUs;
+  double BlockedUs = 0.0;
+  int SchedStat = -1;  // this thread's /proc schedstat
 };
 
 TagLoopStats g_Stats;
@@ -81,6 +91,25 @@ double Mean(const std::vector<double>& v) {
   return v.empty() ? 0.0 : s / double(v.size());
 }
 
+// The thread's time on a core and its time runnable but waiting for one, in microseconds.
+struct TagThreadTimes {
+  double RunUs = 0.0, QueuedUs = 0.0;
+};
+
+TagThreadTimes ThreadTimes() {
+  TagThreadTimes t;
+  timespec ts;
+  if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts) == 0) t.RunUs = double(ts.tv_sec) * 1e6 + double(ts.tv_nsec) / 1e3;
+  char text[128];
+  const ssize_t n = g_Stats.SchedStat >= 0 ? pread(g_Stats.SchedStat, text, sizeof text - 1, 0) : -1;
+  if (n > 0) {
+    text[n] = 0;
+    unsigned long long run = 0, queued = 0;
+    if (std::sscanf(text, "%llu %llu", &run, &queued) == 2) t.QueuedUs = double(queued) / 1e3;
+  }
+  return t;
+}
+
 void Finish(TSceneManager* pSM, double seconds) {
   TagLoopStats& b = g_Stats;
   // The bare flight-model step, in the same process and state.
@@ -105,6 +134,7 @@ void Finish(TSceneManager* pSM, double seconds) {
     std::fprintf(f, "plain_ticks=%zu\nplain_tick_median_us=%.1f\nplain_tick_mean_us=%.1f\n", b.PlainUs.size(), plain,
                  Mean(b.PlainUs));
     std::fprintf(f, "fm_step_median_us=%.1f\nplain_tick_ratio=%.2f\n", step, step > 0 ? plain / step : 0.0);
+    std::fprintf(f, "blocked_ms_per_s=%.1f\n", b.BlockedUs / 1000.0 / seconds);
     std::fclose(f);
   }
   pSM->ShutDown();
@@ -134,9 +164,11 @@ void MeasuredTick(TSceneManager* pSM, const std::function<void()>& tick) {
   // Paints happen between ticks: the first one is seen here, at most a tick late.
   if (b.FirstFrameMs < 0 && pView->FramesPainted() > 0) b.FirstFrameMs = Ms(BenchClock::now() - b.Start);
   const unsigned long presented = pView->FramesPresented();
+  const TagThreadTimes before = ThreadTimes();
   const auto t0 = BenchClock::now();
   tick();
   const auto now = BenchClock::now();
+  const TagThreadTimes after = ThreadTimes();
   if (pSM->IsShutDown()) return;
   ++b.Ticks;
   if (!b.Open) {
@@ -149,6 +181,7 @@ void MeasuredTick(TSceneManager* pSM, const std::function<void()>& tick) {
     return;
   }
   const double us = Ms(now - t0) * 1000.0;
+  b.BlockedUs += std::max(0.0, us - (after.RunUs - before.RunUs) - (after.QueuedUs - before.QueuedUs));
   if (pSM->FrameCounter() == 1) b.RenderUs.push_back(us);
   else if (pView->FramesPresented() != presented) b.PresentUs.push_back(us);
   else b.PlainUs.push_back(us);
@@ -175,6 +208,7 @@ int main(int argc, char** argv) {
   b.RenderUs.reserve(8192);
   b.PresentUs.reserve(8192);
   b.PlainUs.reserve(8192);
+  b.SchedStat = open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
   return RunProgram(argc, argv, [](TSceneManager* pSM) {
     TForm::s_OnModal = [](TForm* pForm) {
       if (auto* pDlg = dynamic_cast<TDlgStartup*>(pForm)) {

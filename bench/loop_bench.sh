@@ -5,8 +5,9 @@
 # group on, as Ctrl+6 gives) and core set, under Xvfb, and prints ticks and
 # frames per second as the window got them, the rendering tick's mean and 90th
 # percentile, the mean tick that shows a frame without rendering the next, a
-# plain tick against a bare flight-model step measured in the same run, and
-# the time from Start to the first frame.
+# plain tick against a bare flight-model step measured in the same run, the
+# time from Start to the first frame, and the time per second the ticks were
+# blocked waiting for the rasteriser.
 #
 #   bench/loop_bench.sh <build-dir> [seconds per run, default 20]
 #
@@ -150,8 +151,8 @@ t_end=$(date +%s)
 
 val() { sed -n "s/^$2=//p" "$1" 2> /dev/null; }
 ms() { awk -v u="$1" 'BEGIN { printf "%.2f", u / 1000 }'; }
-printf '%-8s %-8s %-11s %-5s %8s %8s %9s %8s %10s %9s %8s %6s %8s\n' quality view time cores ticks/s frames/s \
-  render-ms p90-ms present-ms plain-us step-us ratio start-ms
+printf '%-8s %-8s %-11s %-5s %8s %8s %9s %8s %10s %9s %8s %6s %8s %10s\n' quality view time cores ticks/s frames/s \
+  render-ms p90-ms present-ms plain-us step-us ratio start-ms blocked-ms/s
 for set in all two four; do
   i=0
   for c in "${configs[@]}"; do
@@ -172,10 +173,10 @@ for set in all two four; do
       if [ "$(val "$f" plain_ticks)" = 0 ]; then plain=-; ratio=-; fi
       present=$(ms "$(val "$f" present_tick_mean_us)")
       [ "$(val "$f" present_ticks)" = 0 ] && present=-
-      printf '%-8s %-8s %-11s %-5s %8s %8s %9s %8s %10s %9s %8s %6s %8s\n' "$(qname "$1")" "$2" "$tname" "$cores" \
+      printf '%-8s %-8s %-11s %-5s %8s %8s %9s %8s %10s %9s %8s %6s %8s %10s\n' "$(qname "$1")" "$2" "$tname" "$cores" \
         "$(val "$f" ticks_per_s)" "$(val "$f" frames_per_s)" "$(ms "$(val "$f" render_tick_mean_us)")" \
         "$(ms "$(val "$f" render_tick_p90_us)")" "$present" "$plain" "$(val "$f" fm_step_median_us)" "$ratio" \
-        "$(val "$f" start_to_first_frame_ms)"
+        "$(val "$f" start_to_first_frame_ms)" "$(val "$f" blocked_ms_per_s)"
     done
   done
 done
@@ -187,4 +188,6 @@ echo "render-ms, p90-ms: mean and 90th percentile of the ticks that started a fr
 echo "present-ms: mean tick that showed a frame without starting the next (none where every"
 echo "  frame is shown by the tick that starts the next); plain-us: median tick without frame work;"
 echo "step-us: median bare flight-model step in the same process; ratio = plain-us / step-us;"
-echo "start-ms: Start to the first frame painted, seen at the next tick (up to one tick late)"
+echo "start-ms: Start to the first frame painted, seen at the next tick (up to one tick late);"
+echo "blocked-ms/s: time per second the ticks' thread slept, waiting for the rasteriser (wall time"
+echo "  less its time on a core and its time queued for one)"

@@ -1,8 +1,11 @@
 #include "platform/OffscreenView.h"
+#include "platform/EglChoice.h"
 #include "platform/EglPbuffer.h"
 #include "platform/WordList.h"
 
 #include <EGL/egl.h>
+// The fence calls are OpenGL 3.2's, which the GL library exports.
+#define GL_GLEXT_PROTOTYPES
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include <Inventor/actions/SoGLRenderAction.h>
@@ -16,18 +19,22 @@
 
 namespace {
 
-// llvmpipe bins a frame into one of a few scenes and takes the first finished
-// one for the next; a scene that finished but was not taken again still names
-// the buffers it drew into. The driver renders a texture's mipmaps itself, so
-// once the scene library has made a texture (as it first draws it) such a scene
-// may name that texture, and every later bind of it counts as a read of a
-// picture still being drawn: the driver flushes and waits for the rasteriser in
-// the middle of the frame, about 5 ms of every High frame. Tiny scenes flushed
-// in a row, each taking the next scene while the one before is busy, have it
-// take every scene again; every few frames is enough, as textures are made
-// only when something is first seen.
+// llvmpipe bins a frame into one of its scenes: it takes the first finished
+// scene on its list, or makes a new one when all are busy, and a scene that
+// finished but was not taken again still names the buffers it drew into. The
+// driver renders a texture's mipmaps itself, so once the scene library has
+// made a texture (as it first draws it) such a scene may name that texture,
+// and every later bind of it counts as a read of a picture still being drawn:
+// the driver flushes and waits for the rasteriser in the middle of the frame,
+// about 5 ms of every High frame. Tiny scenes flushed in a row, each taking
+// the next scene while the ones before are busy, have it take its scenes again.
+// A run reaches only as far as the scenes before it stay busy, so it is
+// repeated: at High one tiny scene left 320 ms/s of waiting, two left none,
+// eight leave room for a driver that made more scenes; a run every 8th to
+// 32nd frame kept the waits away, every 64th let some back (textures are made
+// only when something is first seen). Only a rasteriser on the CPU needs it.
 const int kSceneCycleFrames = 8;
-const int kSceneCycleScenes = 8;
+const int kTinyScenesPerCycle = 8;
 
 // The frame's own clear follows: the pixel these clear is drawn anew.
 void CycleDriverScenes() {
@@ -36,7 +43,7 @@ void CycleDriverScenes() {
   glGetIntegerv(GL_SCISSOR_BOX, box);
   glEnable(GL_SCISSOR_TEST);
   glScissor(0, 0, 1, 1);
-  for (int i = 0; i < kSceneCycleScenes; ++i) {
+  for (int i = 0; i < kTinyScenesPerCycle; ++i) {
     glClear(GL_COLOR_BUFFER_BIT);
     glFlush();
   }
@@ -60,6 +67,7 @@ TagReadBack ReadBackFor(const char* pVersion, const char* pExtensions) {
   TagReadBack r;
   r.Bgra = std::make_pair(major, minor) >= std::make_pair(1, 2);
   r.TopFirst = major > 0 && HasWord(pExtensions, "GL_MESA_pack_invert");
+  r.Fence = std::make_pair(major, minor) >= std::make_pair(3, 2) || (major > 0 && HasWord(pExtensions, "GL_ARB_sync"));
   return r;
 }
 
@@ -76,6 +84,9 @@ TOffscreenView::TOffscreenView(int width, int height, const TagReadBack& limit)
                            reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS)));
   m_ReadBack.Bgra = m_ReadBack.Bgra && limit.Bgra;
   m_ReadBack.TopFirst = m_ReadBack.TopFirst && limit.TopFirst;
+  m_ReadBack.Fence = m_ReadBack.Fence && limit.Fence;
+  const char* pRenderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  m_bCycleScenes = pRenderer && IsSoftwareRenderer(pRenderer);
   if (!ReadsStraight()) m_Pixels.resize(size_t(width) * size_t(height) * 4);
   m_pAction = new SoGLRenderAction(m_Viewport);
   m_pAction->setCacheContext(SoGLCacheContextElement::getUniqueCacheContext());
@@ -84,6 +95,7 @@ TOffscreenView::TOffscreenView(int width, int height, const TagReadBack& limit)
 TOffscreenView::~TOffscreenView() {
   delete m_pAction;
   if (!m_pContext) return;
+  if (m_pFence && MakeCurrent()) DropFence();
   DestroyEglPbuffer(*m_pContext);
   delete m_pContext;
 }
@@ -103,20 +115,35 @@ bool TOffscreenView::Start(SoNode* pRoot) {
   glViewport(0, 0, m_nWidth, m_nHeight);
   // Alpha 1: the window takes the frame as opaque.
   glClearColor(m_BkColor[0], m_BkColor[1], m_BkColor[2], 1.0f);
-  if (m_nFrames++ % kSceneCycleFrames == 0) CycleDriverScenes();
+  if (m_nFrames++ % kSceneCycleFrames == 0 && m_bCycleScenes) CycleDriverScenes();
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   m_pAction->setViewportRegion(m_Viewport);
   m_pAction->apply(pRoot);
   // The rasteriser's threads finish the frame on their own from here; reading
-  // the pixels would wait for them, so that waits for the read-back.
+  // the pixels would wait for them, so that waits until the fence says so.
+  DropFence();
+  if (m_ReadBack.Fence) m_pFence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
   glFlush();
   m_bPending = true;
   return true;
 }
 
+bool TOffscreenView::Done() {
+  if (!m_bPending) return false;
+  if (!m_pFence || !MakeCurrent()) return true;
+  const GLenum r = glClientWaitSync(static_cast<GLsync>(m_pFence), 0, 0);
+  return r != GL_TIMEOUT_EXPIRED;
+}
+
+void TOffscreenView::DropFence() {
+  if (m_pFence) glDeleteSync(static_cast<GLsync>(m_pFence));
+  m_pFence = nullptr;
+}
+
 bool TOffscreenView::ReadInto(uint8_t* pTop) {
   if (!m_bPending || !ReadsStraight() || !pTop || !MakeCurrent()) return false;
   m_bPending = false;
+  DropFence();
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
   glPixelStorei(GL_PACK_ROW_LENGTH, 0);
   glPixelStorei(GL_PACK_INVERT_MESA, GL_TRUE);
@@ -128,6 +155,7 @@ bool TOffscreenView::ReadInto(uint8_t* pTop) {
 const uint8_t* TOffscreenView::ReadPixels() {
   if (!m_bPending || !MakeCurrent()) return nullptr;
   m_bPending = false;
+  DropFence();
   m_Pixels.resize(size_t(m_nWidth) * size_t(m_nHeight) * 4);
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
   glPixelStorei(GL_PACK_ROW_LENGTH, 0);

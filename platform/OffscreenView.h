@@ -2,8 +2,8 @@
 // An off-screen OpenGL target of fixed size for the scene library, read back
 // in the window's own pixel layout (4 bytes per pixel: blue, green, red,
 // alpha). Start renders and hands the frame to the rasteriser's threads
-// without waiting for them; the frame is read back later, so the caller's
-// work runs while they finish.
+// without waiting for them; the frame is read back later, once Done says they
+// have finished it, so the caller's work runs while they do.
 #include <Inventor/SbColor.h>
 #include <Inventor/SbViewportRegion.h>
 #include <cstdint>
@@ -18,17 +18,20 @@ struct TagEglPbuffer;
 // 1.2), and rows handed out top row first (GL_MESA_pack_invert). With both the
 // frame is read once, straight into the image the window paints; otherwise it
 // is read into memory of the view's own, bottom row first, as red-green-blue-
-// alpha bytes if need be and reordered there, and copied from there.
+// alpha bytes if need be and reordered there, and copied from there. With
+// fences (3.2, or GL_ARB_sync) the view can ask whether the rasteriser has
+// finished a frame without waiting for it.
 struct TagReadBack {
   bool Bgra = false;
   bool TopFirst = false;
+  bool Fence = false;
 };
 TagReadBack ReadBackFor(const char* pVersion, const char* pExtensions);
 
 class TOffscreenView {
  public:
   // limit: what the read-back may use at most, as on a context that offers less.
-  TOffscreenView(int width, int height, const TagReadBack& limit = {true, true});
+  TOffscreenView(int width, int height, const TagReadBack& limit = {true, true, true});
   ~TOffscreenView();
   TOffscreenView(const TOffscreenView&) = delete;
   TOffscreenView& operator=(const TOffscreenView&) = delete;
@@ -44,6 +47,9 @@ class TOffscreenView {
   // Renders root; the pixels are fetched by ReadInto or ReadPixels.
   bool Start(SoNode* pRoot);
   bool Pending() const { return m_bPending; }
+  // The rasteriser has finished the pending frame, asked without waiting for
+  // it; true of any pending frame where the context has no fences.
+  bool Done();
   const TagReadBack& ReadBack() const { return m_ReadBack; }
   // The frame can be read straight into the caller's image.
   bool ReadsStraight() const { return m_ReadBack.Bgra && m_ReadBack.TopFirst; }
@@ -57,6 +63,7 @@ class TOffscreenView {
 
  private:
   bool MakeCurrent();
+  void DropFence();
   int m_nWidth, m_nHeight;
   SbViewportRegion m_Viewport;
   SbColor m_BkColor;
@@ -65,5 +72,7 @@ class TOffscreenView {
   TagReadBack m_ReadBack;
   std::vector<uint8_t> m_Pixels;  // the frame when it is not read straight
   bool m_bPending = false;
+  void* m_pFence = nullptr;  // the pending frame's, where the context has fences
+  bool m_bCycleScenes = false;
   unsigned m_nFrames = 0;
 };

@@ -146,6 +146,10 @@ bool TFormRenderer::FinishFrame() {
   return Present(GetFrame());
 }
 
+bool TFormRenderer::FrameDone() const { return m_pRenderer && m_pRenderer->Done(); }
+
+bool TFormRenderer::PollFrame() { return FrameDone() && FinishFrame(); }
+
 bool TFormRenderer::Render() {
   StartFrame();
   return FinishFrame();

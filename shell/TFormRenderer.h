@@ -3,8 +3,9 @@
 // back into a frame bitmap in the window's own pixel layout, prints the
 // overlay lines and has the window paint the frame, stretched or 1:1.
 // Render does all of it at once; the loop splits it in StartFrame (render and
-// queue the read-back) and FinishFrame (fetch and show) a tick later, so the
-// rasteriser's work does not hold up the tick that asks for the frame.
+// queue the read-back) and PollFrame (fetch and show, once the rasteriser has
+// finished) on the ticks after, so no tick waits for the rasteriser's work; the
+// next StartFrame shows a frame still queued first.
 #include <Inventor/SbColor.h>
 #include <Inventor/SbViewportRegion.h>
 #include <cstdint>
@@ -45,10 +46,14 @@ class TFormRenderer : public TForm {
   // Renders and shows one frame.
   virtual bool Render();
   // Renders and queues the read-back (a frame still queued is shown first);
-  // FinishFrame fetches a queued frame, prints the overlay and shows it.
+  // FinishFrame fetches a queued frame, prints the overlay and shows it;
+  // PollFrame does so only if the rasteriser has finished the frame.
   bool StartFrame();
   bool FinishFrame();
+  bool PollFrame();
   bool FramePending() const;
+  // The rasteriser has finished the queued frame (asked without waiting).
+  bool FrameDone() const;
   // The frame bitmap, with a queued read-back fetched into it first.
   TBitmap* GetFrame();
   void FormPaint() override;

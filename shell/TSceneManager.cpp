@@ -399,7 +399,7 @@ void TSceneManager::TimerTimer() {
     g_dDeltaTime = ElapsedSeconds(m_nTickPrev, m_nTickNow);
     Tick(g_dDeltaTime);
   } else if (m_pRenderer) {
-    m_pRenderer->FinishFrame();
+    m_pRenderer->PollFrame();
   }
   m_nTickPrev = m_nTickNow;
 }
@@ -415,7 +415,7 @@ void TSceneManager::Tick(double dt) {
       m_pSimEngine->Run();
       UpdateScene();
       if (m_nFrameCounter >= m_nFrameDivider) RenderFrame();
-      else if (m_pRenderer) m_pRenderer->FinishFrame();  // the frame the last frame tick started
+      else if (m_pRenderer) m_pRenderer->PollFrame();  // the frame the last frame tick started, once done
     }
   }
   ++m_nFrameCounter;
@@ -433,7 +433,8 @@ void TSceneManager::RenderFrame() {
     std::snprintf(m_RateText, sizeof m_RateText, " %3.1f fps", m_pFps->GetFps());
     m_pRenderer->SetText(1, m_RateText);
   }
-  // Shown by the next tick, once the rasteriser is done with it.
+  // Shown by a later tick once the rasteriser is done with it, at the latest
+  // by the next frame tick, before it starts its own.
   m_pRenderer->StartFrame();
 }
 

@@ -12,16 +12,30 @@
 #include <Inventor/nodes/SoTranslation.h>
 #include <dlfcn.h>
 
+#include <chrono>
 #include <cstring>
+#include <string>
+#include <thread>
 #include <vector>
 
+#include "RasteriserFence.h"
 #include "platform/CoinSystem.h"
+#include "platform/EglChoice.h"
 #include "platform/OffscreenView.h"
 
 namespace {
 // The pixel formats every read-back of this program asked the driver for.
 std::vector<GLenum> g_ReadFormats;
+// The flushes this program asked for.
+int g_nFlushes = 0;
 }  // namespace
+
+extern "C" void APIENTRY glFlush() {
+  using TFlush = void(APIENTRY*)();
+  static const auto s_pDriver = reinterpret_cast<TFlush>(dlsym(RTLD_NEXT, "glFlush"));
+  ++g_nFlushes;
+  s_pDriver();
+}
 
 // Stands in front of the driver's glReadPixels for the whole test program:
 // notes the format asked for, then reads as the driver does.
@@ -37,24 +51,29 @@ TEST(OffscreenView, ReadBackFollowsTheVersionAndExtensionsTheContextReports) {
   struct TagCase {
     const char* Version;
     const char* Extensions;
-    bool Bgra, TopFirst;
+    bool Bgra, TopFirst, Fence;
   };
   const TagCase cases[] = {
-      {"4.5 (Compatibility Profile) Mesa 22.3.6", "GL_ARB_multisample GL_MESA_pack_invert GL_MESA_window_pos", true, true},
-      {"4.6.0 NVIDIA 535.129.03", nullptr, true, false},
-      {"2.1 Mesa 7.0.4", "GL_MESA_pack_invert", true, true},
-      {"10.0", "", true, false},
-      {"2.0", "GL_MESA_pack_invert_extra GL_ARB_pixel_buffer_object", true, false},
-      {"1.2.1", "", true, false},
-      {"1.1 Mesa", "GL_EXT_bgra GL_MESA_pack_invert", false, true},
-      {"OpenGL ES 3.2", "GL_MESA_pack_invert", false, false},
-      {nullptr, nullptr, false, false},
+      {"4.5 (Compatibility Profile) Mesa 22.3.6", "GL_ARB_multisample GL_MESA_pack_invert GL_MESA_window_pos", true, true,
+       true},
+      {"4.6.0 NVIDIA 535.129.03", nullptr, true, false, true},
+      {"3.2.0", "", true, false, true},
+      {"3.1 Mesa", "GL_ARB_sync GL_MESA_pack_invert", true, true, true},
+      {"3.1 Mesa", "GL_ARB_sync_objects", true, false, false},
+      {"2.1 Mesa 7.0.4", "GL_MESA_pack_invert", true, true, false},
+      {"10.0", "", true, false, true},
+      {"2.0", "GL_MESA_pack_invert_extra GL_ARB_pixel_buffer_object", true, false, false},
+      {"1.2.1", "", true, false, false},
+      {"1.1 Mesa", "GL_EXT_bgra GL_MESA_pack_invert", false, true, false},
+      {"OpenGL ES 3.2", "GL_MESA_pack_invert GL_ARB_sync", false, false, false},
+      {nullptr, nullptr, false, false, false},
   };
   for (const TagCase& c : cases) {
     const TagReadBack r = ReadBackFor(c.Version, c.Extensions);
-    EXPECT_EQ(r.Bgra, c.Bgra) << (c.Version ? c.Version : "null");
-    EXPECT_EQ(r.TopFirst, c.TopFirst) << (c.Version ? c.Version : "null") << " / "
-                                      << (c.Extensions ? c.Extensions : "null");
+    const std::string what = std::string(c.Version ? c.Version : "null") + " / " + (c.Extensions ? c.Extensions : "null");
+    EXPECT_EQ(r.Bgra, c.Bgra) << what;
+    EXPECT_EQ(r.TopFirst, c.TopFirst) << what;
+    EXPECT_EQ(r.Fence, c.Fence) << what;
   }
 }
 
@@ -135,5 +154,119 @@ TEST(OffscreenView, EveryReadBackGivesTheSameFrameInTheWindowsLayout) {
   EXPECT_NEAR(double((darker >> 16) & 0xFF), 127.5, 1.0) << std::hex << darker;
   EXPECT_EQ(blue, 0xFF0000FFu) << std::hex << blue;
   for (size_t i = 1; i < frames.size(); ++i) EXPECT_TRUE(frames[i] == frames[0]) << "read-back " << i;
+  scene->unref();
+}
+
+// Done asks the driver's fence without waiting: a frame the rasteriser is
+// still drawing is not done, and is read all the same when the caller must
+// have it; where the context has no fences every started frame counts as done.
+TEST(OffscreenView, DoneAsksTheRasteriserWithoutWaitingAndAFrameIsReadWheneverAsked) {
+  ASSERT_TRUE(InitCoinSystem());
+  SoSeparator* scene = new SoSeparator;
+  scene->ref();
+  scene->addChild(new SoOrthographicCamera);
+  const int w = 16, h = 12;
+  const uint32_t colours[] = {0xFF0000FFu, 0xFF00FF00u};  // blue, green
+  auto background = [](uint32_t c) {
+    return SbColor(float((c >> 16) & 0xFF) / 255, float((c >> 8) & 0xFF) / 255, float(c & 0xFF) / 255);
+  };
+  auto allOf = [&](const std::vector<uint8_t>& f, uint32_t c) {
+    for (size_t i = 0; i < f.size(); i += 4)
+      if (std::memcmp(&f[i], &c, 4) != 0) return false;
+    return true;
+  };
+  {
+    TOffscreenView view(w, h);
+    ASSERT_TRUE(view.Ok());
+    ASSERT_TRUE(view.ReadBack().Fence) << "Mesa has fences";
+    std::vector<uint8_t> frame(size_t(w) * h * 4);
+    FenceQueries() = {};
+    EXPECT_FALSE(view.Done()) << "nothing started";
+
+    // Held busy: never done, and read when asked, waiting for it.
+    HoldRasteriserFences(true);
+    view.SetBackgroundColor(background(colours[0]));
+    ASSERT_TRUE(view.Start(scene));
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(view.Done());
+    EXPECT_TRUE(view.Pending());
+    ASSERT_TRUE(view.ReadInto(frame.data()));
+    EXPECT_TRUE(allOf(frame, colours[0]));
+    EXPECT_FALSE(view.Done()) << "read";
+
+    // Let go: done once the rasteriser has finished, then read.
+    HoldRasteriserFences(false);
+    view.SetBackgroundColor(background(colours[1]));
+    ASSERT_TRUE(view.Start(scene));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!view.Done() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(view.Done());
+    ASSERT_TRUE(view.ReadInto(frame.data()));
+    EXPECT_TRUE(allOf(frame, colours[1]));
+    EXPECT_GE(FenceQueries().Count, 5);
+    EXPECT_EQ(FenceQueries().LongestTimeout, 0u) << "the view never waits on its fence";
+  }
+  {
+    TagReadBack noFences;
+    noFences.Bgra = noFences.TopFirst = true;
+    TOffscreenView view(w, h, noFences);
+    ASSERT_TRUE(view.Ok());
+    EXPECT_FALSE(view.ReadBack().Fence);
+    HoldRasteriserFences(true);
+    FenceQueries() = {};
+    EXPECT_FALSE(view.Done());
+    ASSERT_TRUE(view.Start(scene));
+    EXPECT_TRUE(view.Done()) << "without fences a started frame is read at once";
+    EXPECT_EQ(FenceQueries().Count, 0);
+    HoldRasteriserFences(false);
+    std::vector<uint8_t> frame(size_t(w) * h * 4);
+    EXPECT_TRUE(view.ReadInto(frame.data()));
+  }
+  scene->unref();
+}
+
+// On a rasteriser on the CPU every eighth frame starts with tiny scenes
+// flushed in a row, frames 0 and 8 here; the frames they start are whole: a
+// shape over the whole frame, in a new colour each frame, covers every pixel,
+// none left of the background or of the frame before.
+TEST(OffscreenView, TheDriverSceneCycleLeavesEveryFrameWhole) {
+  ASSERT_TRUE(InitCoinSystem());
+  const int w = 40, h = 30;
+  SoSeparator* scene = new SoSeparator;
+  scene->ref();
+  SoOrthographicCamera* cam = new SoOrthographicCamera;
+  cam->height = 2;
+  cam->aspectRatio = float(w) / h;
+  cam->position.setValue(0, 0, 5);
+  scene->addChild(cam);
+  SoLightModel* unlit = new SoLightModel;
+  unlit->model = SoLightModel::BASE_COLOR;
+  scene->addChild(unlit);
+  SoBaseColor* colour = new SoBaseColor;
+  scene->addChild(colour);
+  SoCube* cover = new SoCube;
+  cover->width = 4;
+  cover->height = 4;
+  scene->addChild(cover);
+
+  TOffscreenView view(w, h);
+  ASSERT_TRUE(view.Ok());
+  const bool bSoftware = IsSoftwareRenderer(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+  view.SetBackgroundColor(SbColor(0.0f, 0.0f, 1.0f));
+  std::vector<uint8_t> frame(size_t(w) * h * 4);
+  for (int i = 0; i < 10; ++i) {
+    const uint8_t red = uint8_t(40 + 20 * i);
+    colour->rgb.setValue(float(red) / 255.0f, 1.0f, 0.0f);
+    g_nFlushes = 0;
+    ASSERT_TRUE(view.Start(scene));
+    const bool bCycled = g_nFlushes > 1;
+    EXPECT_EQ(bCycled, bSoftware && i % 8 == 0) << "frame " << i << ": " << g_nFlushes << " flushes";
+    ASSERT_TRUE(view.ReadInto(frame.data()));
+    int wrong = 0;
+    for (size_t p = 0; p < frame.size(); p += 4)
+      wrong += frame[p] != 0 || frame[p + 1] != 255 || frame[p + 2] != red || frame[p + 3] != 255;
+    EXPECT_EQ(wrong, 0) << "frame " << i << ": pixels not of the shape, the first " << int(frame[0]) << ","
+                        << int(frame[1]) << "," << int(frame[2]);
+  }
   scene->unref();
 }

@@ -8,9 +8,12 @@
 #include <Inventor/nodes/SoSeparator.h>
 #include <models/FGFCS.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 
+#include "RasteriserFence.h"
 #include "StartedSimulator.h"
 #include "CommonCode/FModSoundManager.h"
 #include "aircraft/Aircrafts.h"
@@ -32,6 +35,7 @@ class SimulationLoop : public TStartedSimulator {
     KeyStateClear();
   }
   void TearDown() override {
+    HoldRasteriserFences(false);
     KeyStateClear();
     TStartedSimulator::TearDown();
   }
@@ -456,28 +460,79 @@ TEST_F(SimulationLoop, EngineVolumeFollowsTheViewAndThePause) {
     }
 }
 
-// The frame tick hands the frame to the rasteriser; the next tick shows it.
-TEST_F(SimulationLoop, TheFrameOfAFrameTickIsShownByTheNextTick) {
-  TFormRenderer* r = m_pSM->Renderer();
-  Ticks(4);
-  const TBitmap before = r->Grab();
-  EXPECT_EQ(Ticks(1), (std::vector<int>{1}));
-  EXPECT_TRUE(r->FramePending());
-  EXPECT_TRUE(r->Grab().Image() == before.Image()) << "the window waits for the next tick";
-  Ticks(1);
-  EXPECT_FALSE(r->FramePending());
-  EXPECT_FALSE(r->Grab().Image() == before.Image()) << "the new frame, with the help line, is shown";
+// Waits, outside the ticks, until the rasteriser has finished the queued frame.
+bool WaitForRasteriser(TFormRenderer* r) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!r->FrameDone() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return r->FrameDone();
 }
 
-// Paused straight after a frame tick: the frame it started is still shown by
-// the next timer event, and the paused events after that show nothing new.
-TEST_F(SimulationLoop, AFrameStartedBeforeAPauseIsShownByTheNextTimerEvent) {
+// The frame tick hands the frame to the rasteriser; no tick waits for it: the
+// ticks after show it once the rasteriser has finished it, and the next frame
+// tick, at the latest, shows it before it starts its own.
+TEST_F(SimulationLoop, AFrameIsShownByTheFirstTickAfterTheRasteriserFinishesItAndBeforeTheNext) {
+  TFormRenderer* r = m_pSM->Renderer();
+  struct TagCase {
+    const char* What;
+    int BusyTicks;  // ticks after the frame tick while the rasteriser is still drawing
+    bool ByNextFrameTick;
+  };
+  const TagCase cases[] = {
+      {"finished before the next tick", 0, false},
+      {"finished after two ticks", 2, false},
+      {"still drawing at the next frame tick", 3, true},
+  };
+  Ticks(4);
+  for (const TagCase& c : cases) {
+    ASSERT_EQ(m_pSM->FrameCounter(), 4) << c.What;
+    const TBitmap before = r->Grab();
+    const unsigned long presented = r->FramesPresented();
+    HoldRasteriserFences(true);
+    EXPECT_EQ(Ticks(1), (std::vector<int>{1})) << c.What;
+    EXPECT_TRUE(r->FramePending()) << c.What;
+    for (int i = 0; i < c.BusyTicks; ++i) {
+      Ticks(1);
+      EXPECT_TRUE(r->FramePending()) << c.What << ", tick " << i + 2;
+      EXPECT_TRUE(r->Grab().Image() == before.Image()) << c.What << ": the window waits, tick " << i + 2;
+    }
+    if (c.ByNextFrameTick) {
+      EXPECT_EQ(Ticks(1), (std::vector<int>{1})) << c.What;
+      HoldRasteriserFences(false);
+      EXPECT_EQ(r->FramesPresented(), presented + 1) << c.What << ": shown before the next is started";
+      EXPECT_TRUE(r->FramePending()) << c.What << ": the next frame";
+      EXPECT_FALSE(r->Grab().Image() == before.Image()) << c.What;
+      ASSERT_TRUE(WaitForRasteriser(r));
+      Ticks(4 - 1);  // shows it, and on to the next frame tick
+      EXPECT_EQ(r->FramesPresented(), presented + 2) << c.What;
+      continue;
+    }
+    HoldRasteriserFences(false);
+    ASSERT_TRUE(WaitForRasteriser(r)) << c.What;
+    EXPECT_TRUE(Ticks(1).empty()) << c.What;
+    EXPECT_FALSE(r->FramePending()) << c.What;
+    EXPECT_EQ(r->FramesPresented(), presented + 1) << c.What;
+    EXPECT_FALSE(r->Grab().Image() == before.Image()) << c.What << ": the new frame, with the help line, is shown";
+    Ticks(4 - 2 - c.BusyTicks);
+  }
+}
+
+// Paused straight after a frame tick: the frame it started is shown by the
+// first timer event after the rasteriser has finished it, and the paused
+// events after that show nothing new.
+TEST_F(SimulationLoop, AFrameStartedBeforeAPauseIsShownOnceTheRasteriserFinishesIt) {
   TFormRenderer* r = m_pSM->Renderer();
   Ticks(4);
   const TBitmap before = r->Grab();
+  HoldRasteriserFences(true);
   EXPECT_EQ(Ticks(1), (std::vector<int>{1}));
   ASSERT_TRUE(r->FramePending());
   m_pSM->SetRunning(false);
+  m_pSM->TimerTimer();
+  EXPECT_TRUE(r->FramePending()) << "still being drawn";
+  EXPECT_TRUE(r->Grab().Image() == before.Image());
+  HoldRasteriserFences(false);
+  ASSERT_TRUE(WaitForRasteriser(r));
   m_pSM->TimerTimer();
   EXPECT_FALSE(r->FramePending());
   const TBitmap shown = r->Grab();
