@@ -747,7 +747,7 @@ TBindingClass ClassOf(int nBinding) {
 // its default, [ -1 ], stands for an empty list; any other list starting so
 // is refused rather than guessed at.
 bool Unused(const SoMFInt32& list) { return list.getNum() == 0 || (list.getNum() == 1 && list[0] == SO_END_FACE_INDEX); }
-bool StartsWell(const SoMFInt32& list) { return Unused(list) || list[0] >= 0; }
+bool UnusedOrStartsWithAnIndex(const SoMFInt32& list) { return Unused(list) || list[0] >= 0; }
 
 // An index list of an indexed face set against the coordinate index list:
 // empty, or as long, with -1 exactly where the coordinate list has it and
@@ -774,7 +774,7 @@ bool InRange(const SoMFInt32& list, int64_t nCount) {
 // index list, in turn or through the shape's own index list (the coordinate
 // list itself when that is empty and the binding is per vertex).
 bool BindingFits(int nBinding, int64_t nCount, const SoMFInt32& indices, const SoMFInt32& coords, int64_t nFaces) {
-  if (!StartsWell(indices) || !InRange(indices, nCount)) return false;
+  if (!UnusedOrStartsWithAnIndex(indices) || !InRange(indices, nCount)) return false;
   switch (ClassOf(nBinding)) {
     case bcOverall: return nCount >= 1;
     case bcFace: return nCount >= nFaces;
@@ -813,7 +813,7 @@ bool CheckIndexedFaceSet(const SoNode& node, TagDrawState& s) {
   }
   // Without texture coordinates of the model's own the library makes them.
   const SoMFInt32& tex = set.textureCoordIndex;
-  if (!StartsWell(tex)) return false;
+  if (!UnusedOrStartsWithAnIndex(tex)) return false;
   if (s.nTexCoords == 0 ? !Unused(tex) : !ParallelIndices(Unused(tex) ? coords : tex, coords, s.nTexCoords))
     return false;
   // Without normals of the model's own the library makes them.

@@ -360,11 +360,6 @@ TEST_F(BuildSceneTest, GraphsThatLoopOrDrawBeyondTheModelBoundAreRefused) {
          return m;
        }() + "] USE L12 }"),
        false},
-      {"more nodes than the bound", "Separator {" + [] {
-         std::string t;
-         for (int i = 0; i <= KX_MAX_MODEL_NODES; ++i) t += " Info {}";
-         return t;
-       }() + " }", false},
       {"a node field naming a group", "DEF G Separator { IndexedFaceSet { vertexProperty USE G } }", false},
   };
   for (const auto& c : cases) {
@@ -521,6 +516,10 @@ TEST_F(BuildSceneTest, TheTableOfNodeTypesAndFieldsIsWhatReads) {
       {"a byte outside the grammar", "Separator { Cube {} ; }"},
       {"a header of another format", "#VRML V2.0 utf8\nGroup { }"},
       {"an empty list of colours", "Separator { Material { diffuseColor [ ] } Cube {} }"},
+      {"an empty list of base colours", "Separator { BaseColor { rgb [ ] } Cube {} }"},
+      {"a shape holding a node", "Separator { Cube { Sphere { } } }"},
+      {"a shape holding a shared node", "Separator { DEF c Cube { } Sphere { USE c } }"},
+      {"a property holding a node", "Separator { Material { Cube { } } }"},
       {"a node field", "IndexedFaceSet { vertexProperty VertexProperty { } }"},
   };
   for (const auto& c : refused) {
@@ -577,6 +576,11 @@ TEST_F(BuildSceneTest, IndicesAreCheckedByTheLibrarysRulesWhereTheShapeIsDrawn) 
       {"a face of two vertices", sep(square + faces("coordIndex [ 0, 1, -1 ]")), false},
       {"an empty face", sep(square + faces("coordIndex [ 0, 1, 2, -1, -1, 0, 2, 3 ]")), false},
       {"a last face without its -1", sep(square + faces("coordIndex [ 0, 1, 2, -1, 0, 2, 3 ]")), true},
+      {"a last face without its -1, a material per face for each",
+       sep(two + "MaterialBinding { value PER_FACE }" + square + faces("coordIndex [ 0, 1, 2, -1, 0, 2, 3 ]")), true},
+      {"a last face without its -1, one material short",
+       sep(two + "MaterialBinding { value PER_FACE }" + square + faces("coordIndex [ 0, 1, 2, -1, 0, 2, 3, -1, 1, 2, 3 ]")),
+       false},
       {"a face set with no coordinates of the model's own", sep(faces("coordIndex [ 0, 0, 0, -1 ]")), false},
       // Texture coordinates
       {"texture indices as long as the coordinate indices",
@@ -610,6 +614,12 @@ TEST_F(BuildSceneTest, IndicesAreCheckedByTheLibrarysRulesWhereTheShapeIsDrawn) 
       {"a material per face, one short",
        sep(two + "MaterialBinding { value PER_FACE }" + square + faces("coordIndex [ 0, 1, 2, -1, 0, 2, 3, -1, 1, 2, 3, -1 ]")),
        false},
+      {"a material index per face for each face",
+       sep(two + "MaterialBinding { value PER_FACE_INDEXED }" + square + faces(quads + "materialIndex [ 1, 0 ]")), true},
+      {"a -1 among the material indices per face",
+       sep(two + "MaterialBinding { value PER_FACE_INDEXED }" + square + faces(quads + "materialIndex [ 0, -1, 1 ]")), false},
+      {"a -1 among the normal indices per face",
+       sep("NormalBinding { value PER_FACE_INDEXED }" + normals + square + faces(quads + "normalIndex [ 0, -1 ]")), false},
       {"a material index at the end of the colours",
        sep(two + "MaterialBinding { value PER_FACE_INDEXED }" + square + faces(quads + "materialIndex [ 0, 2 ]")), false},
       {"material indices per vertex past the colours",
@@ -638,6 +648,10 @@ TEST_F(BuildSceneTest, IndicesAreCheckedByTheLibrarysRulesWhereTheShapeIsDrawn) 
       {"a negative start", sep(square + set("startIndex -1 numVertices [ 3 ]")), false},
       {"a face set with fewer colours per vertex than vertices",
        sep(two + "MaterialBinding { value PER_VERTEX }" + square + set("numVertices [ 4 ]")), false},
+      {"a face set from a start above 0 with texture coordinates to its last vertex",
+       sep(uv + square + set("startIndex 1 numVertices [ 3 ]")), true},
+      {"a face set from a start above 0 with one texture coordinate short",
+       sep("TextureCoordinate2 { point [ 0 0, 1 0, 1 1 ] }" + square + set("startIndex 1 numVertices [ 3 ]")), false},
       {"a face set with fewer texture coordinates than vertices",
        sep("TextureCoordinate2 { point [ 0 0, 1 0, 1 1 ] }" + square + set("numVertices [ 4 ]")), false},
       // Solids: a colour per part
@@ -656,6 +670,9 @@ TEST_F(BuildSceneTest, IndicesAreCheckedByTheLibrarysRulesWhereTheShapeIsDrawn) 
       {"a switch's child setting the lists after it",
        sep(square + "Switch { whichChild 0 " + ten + " }" + faces("coordIndex [ 0, 1, 5, -1 ]")), true},
       {"a switch showing a child it does not have", sep("Switch { whichChild 1 Cube {} }"), false},
+      {"a switch showing all, its second child past the coordinates",
+       sep(square + "Switch { whichChild -3 " + faces("coordIndex [ 0, 1, 2, -1 ]") + faces("coordIndex [ 0, 1, 4, -1 ]") + " }"),
+       false},
       {"a switch showing nothing over a shape past its coordinates",
        sep(square + "Switch { whichChild -1 " + faces("coordIndex [ 0, 1, 9, -1 ]") + " }"), true},
       {"a transform separator letting the coordinates out",
@@ -695,6 +712,32 @@ TEST_F(BuildSceneTest, ModelBoundsHoldAtTheirEdges) {
     for (int i = 0; i < 320; ++i) text += std::string(bLater && i == 319 ? " Info {}" : "") + " Cube {}";
     return text + " }";
   };
+  // Nodes other than the root and a switch showing none of them.
+  auto nodes = [](int nNodes) {
+    std::string text = "Separator { Switch { whichChild -1";
+    for (int i = 2; i < nNodes; ++i) text += " Info {}";
+    return text + " } }";
+  };
+  // A round solid counts its tessellation, 2,000, towards the size; a list
+  // of transparencies beside it fills the model up to the bound, and nMore.
+  auto solid = [](const char* pSolid, int nMore) {
+    std::string text = "Separator { Material { transparency [";
+    for (int i = 0; i < KX_MAX_MODEL_SIZE - 2003 + nMore; ++i) text += " 0";
+    return text + " ] } " + pSolid + " {} }";
+  };
+  // nCubes cubes, then a switch showing a cube after nBefore other children:
+  // nCubes (nCubes + 1) / 2 steps back to the cubes, nCubes + nBefore + 2 to
+  // the last one.
+  auto lateChild = [](int nCubes, int nBefore) {
+    std::string text = "Separator {";
+    for (int i = 0; i < nCubes; ++i) text += " Cube {}";
+    text += " Switch { whichChild " + std::to_string(nBefore);
+    for (int i = 0; i < nBefore; ++i) text += " Info {}";
+    return text + " Cube {} } }";
+  };
+  int nCubes = 0;
+  while (nCubes + 2 < KX_MAX_MODEL_SHAPES && (nCubes + 1) * (nCubes + 2) / 2 + nCubes + 3 <= KX_MAX_MODEL_PATH_STEPS) ++nCubes;
+  const int nBefore = KX_MAX_MODEL_PATH_STEPS - nCubes * (nCubes + 1) / 2 - nCubes - 2;
   static_assert(KX_MAX_MODEL_SIZE == 1 + 3 * (1 + 333332), "the rows below sit at the size bound");
   static_assert(KX_MAX_MODEL_SHAPES == 10 * 50, "the rows below sit at the shape bound");
   static_assert(KX_MAX_MODEL_PATH_STEPS == 320 * 152 + 320 * 321 / 2, "the rows below sit at the step bound");
@@ -711,6 +754,16 @@ TEST_F(BuildSceneTest, ModelBoundsHoldAtTheirEdges) {
       {"one more shape", cubes(1), false},
       {"a flat group at the step bound", flat(false), true},
       {"its last shape a child later", flat(true), false},
+      {"the step bound reached through a switch's late child", lateChild(nCubes, nBefore), true},
+      {"the switch's cube a child later", lateChild(nCubes, nBefore + 1), false},
+      {"the node bound", nodes(KX_MAX_MODEL_NODES), true},
+      {"one node more", nodes(KX_MAX_MODEL_NODES + 1), false},
+      {"the size bound reached beside a sphere", solid("Sphere", 0), true},
+      {"one more beside a sphere", solid("Sphere", 1), false},
+      {"the size bound reached beside a cone", solid("Cone", 0), true},
+      {"one more beside a cone", solid("Cone", 1), false},
+      {"the size bound reached beside a cylinder", solid("Cylinder", 0), true},
+      {"one more beside a cylinder", solid("Cylinder", 1), false},
       {"2^10 transparent cubes through shared groups", Doubling(10, "Material { transparency 0.5 } Cube {}"), false},
   };
   for (const auto& c : cases) {
