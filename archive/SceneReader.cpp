@@ -304,6 +304,9 @@ class TTokenizer {
     return false;
   }
 
+  // Whether a blank follows the token just read.
+  bool BlankNext() const { return m_i < m_n && IsBlank(m_p[m_i]); }
+
   // The next token; false when the text holds something no token is.
   bool Next(TagToken& t) {
     t.Text.clear();
@@ -460,7 +463,8 @@ class TSceneParser {
   bool ParseNode(int nDepth, TagSceneNode*& pOut) {
     if (nDepth > KX_MAX_SCENE_NESTING || m_Token.Type != ttWord) return false;
     if (IsWord("USE")) {
-      if (!Advance() || m_Token.Type != ttWord) return false;
+      // The library's reference runs to the next blank: "USE a}" names "a}".
+      if (!Advance() || m_Token.Type != ttWord || !m_Tokens.BlankNext()) return false;
       auto it = m_Names.find(m_Token.Text);
       // A node still open would hold itself.
       if (it == m_Names.end() || it->second->bOpen) return false;

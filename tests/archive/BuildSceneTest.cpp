@@ -510,6 +510,8 @@ TEST_F(BuildSceneTest, TheTableOfNodeTypesAndFieldsIsWhatReads) {
       {"text after the node", "Cube {} }"},
       {"a node left open", "Separator { Cube {}"},
       {"a name used before it is defined", "Separator { USE a DEF a Cube {} }"},
+      {"a used name ended by a brace", "Separator { DEF a Cube {} USE a}"},
+      {"a used name ended by a comment", "Separator { DEF a Cube {} USE a#c\n}"},
       {"a string left open", "Info { string \"abc }"},
       {"an unquoted string", "Info { string abc }"},
       {"a control character", std::string("Separator { \x01 }")},
