@@ -380,10 +380,15 @@ bool ParseFloat(const std::string& s, double& v) {
     for (++i; i < s.size() && IsDigit(uint8_t(s[i])); ++i) ++nDigits;
   if (nDigits == 0) return false;
   if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-    if (++i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    const bool bNegative = ++i < s.size() && s[i] == '-';
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
     const size_t nStart = i;
-    while (i < s.size() && IsDigit(uint8_t(s[i]))) ++i;
+    int nExponent = 0;
+    for (; i < s.size() && IsDigit(uint8_t(s[i])); ++i) nExponent = std::min(1000, nExponent * 10 + (s[i] - '0'));
     if (i == nStart) return false;
+    // The library scales the digits by a power of ten in double precision,
+    // and reads anything past 10^308 as 0, even -0e309.
+    if (!bNegative && nExponent > 308) return false;
   }
   if (i != s.size()) return false;
   // Not strtod: its decimal point follows the locale.

@@ -494,6 +494,7 @@ TEST_F(BuildSceneTest, TheTableOfNodeTypesAndFieldsIsWhatReads) {
       {"a negative size", "Cube { width -1 }"},
       {"a coordinate past the far bound", "Coordinate3 { point 1e7 0 0 }"},
       {"a number too large for a float", "Cube { width 1e39 }"},
+      {"a zero scaled past 10^308", "Translation { translation 0 -0.e309 0 }"},
       {"not a number", "Cube { width nan }"},
       {"a number cut short", "Cube { width 1e }"},
       {"a number of two points", "Cube { width 1.2.3 }"},
@@ -787,6 +788,7 @@ TEST_F(BuildSceneTest, EveryTextReadIsTheGraphTheLibraryReadsFromIt) {
       // One value of each kind
       {"floats", "Cube { width 1.5 height +2 depth .25 }"},
       {"numbers the library writes otherwise", "Cube { width 1e2 height 2.5E-3 depth 7. }"},
+      {"zeros scaled by large powers of ten", "Translation { translation -0e308 0e-400 -0.0e-4895 }"},
       {"integers", "Switch { whichChild 1 Group { } Cube { } }"},
       {"a hexadecimal integer", "Switch { whichChild 0x1 Group { } Cube { } }"},
       {"a negative hexadecimal integer", "Switch { whichChild -0x3 Cube { } }"},
