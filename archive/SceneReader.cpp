@@ -10,6 +10,8 @@
 #include <vector>
 
 #include <Inventor/SbMatrix.h>
+#include <Inventor/SbString.h>
+#include <Inventor/SoDB.h>
 #include <Inventor/SbName.h>
 #include <Inventor/SbRotation.h>
 #include <Inventor/SbVec2f.h>
@@ -27,6 +29,7 @@
 #include <Inventor/fields/SoSFFloat.h>
 #include <Inventor/fields/SoSFInt32.h>
 #include <Inventor/fields/SoSFMatrix.h>
+#include <Inventor/fields/SoSFName.h>
 #include <Inventor/fields/SoSFRotation.h>
 #include <Inventor/fields/SoSFString.h>
 #include <Inventor/fields/SoSFVec2f.h>
@@ -51,7 +54,7 @@ namespace {
 // ---------------------------------------------------------------------------
 
 enum TKind {
-  fkFloat, fkInt32, fkEnum, fkBitMask, fkVec2f, fkVec3f, fkColor, fkRotation, fkMatrix, fkString,
+  fkFloat, fkInt32, fkEnum, fkBitMask, fkVec2f, fkVec3f, fkColor, fkRotation, fkMatrix, fkString, fkName,
   fkMFFloat, fkMFInt32, fkMFVec2f, fkMFVec3f, fkMFColor
 };
 
@@ -66,7 +69,7 @@ const TagKindInfo kKinds[] = {
     {"SFFloat", 1, false, false},  {"SFInt32", 1, false, true},   {"SFEnum", 0, false, false},
     {"SFBitMask", 0, false, false}, {"SFVec2f", 2, false, false},  {"SFVec3f", 3, false, false},
     {"SFColor", 3, false, false},  {"SFRotation", 4, false, false}, {"SFMatrix", 16, false, false},
-    {"SFString", 0, false, false}, {"MFFloat", 1, true, false},   {"MFInt32", 1, true, true},
+    {"SFString", 0, false, false}, {"SFName", 0, false, false},   {"MFFloat", 1, true, false},   {"MFInt32", 1, true, true},
     {"MFVec2f", 2, true, false},   {"MFVec3f", 3, true, false},   {"MFColor", 3, true, false},
 };
 
@@ -133,8 +136,6 @@ const double kIndexMax = 2147483647.0;
 const TWords kCaching = {"ON", "OFF", "AUTO"};
 const TWords kBindings = {"DEFAULT",  "OVERALL",          "PER_PART",   "PER_PART_INDEXED",
                           "PER_FACE", "PER_FACE_INDEXED", "PER_VERTEX", "PER_VERTEX_INDEXED"};
-// The tessellation of a round solid, towards the size bound.
-const uint64_t kRoundSolidSize = 2000;
 
 // Everything a model may contain. Left out on purpose: whatever fetches a
 // file or a URL (File, WWWInline, a texture's file name, VRML 2), a texture's
@@ -176,14 +177,17 @@ const std::vector<TagNodeRule>& NodeTable() {
                 {"shininess", fkMFFloat, 0, 1, {}},
                 {"transparency", fkMFFloat, 0, 1, {}}},
                [](const SoNode& n, TagDrawState& s) {
-                 s.nDiffuse = static_cast<const SoMaterial&>(n).diffuseColor.getNum();
-                 s.nTransparency = static_cast<const SoMaterial&>(n).transparency.getNum();
-                 return s.nDiffuse > 0 && s.nTransparency > 0;
+                 // The library passes over a list written empty: the one in force stays.
+                 const SoMaterial& m = static_cast<const SoMaterial&>(n);
+                 if (m.diffuseColor.getNum() > 0) s.nDiffuse = m.diffuseColor.getNum();
+                 if (m.transparency.getNum() > 0) s.nTransparency = m.transparency.getNum();
+                 return true;
                }),
       Property("BaseColor", {{"rgb", fkMFColor, 0, 1, {}}},
                [](const SoNode& n, TagDrawState& s) {
-                 s.nDiffuse = static_cast<const SoBaseColor&>(n).rgb.getNum();
-                 return s.nDiffuse > 0;
+                 const SoBaseColor& c = static_cast<const SoBaseColor&>(n);
+                 if (c.rgb.getNum() > 0) s.nDiffuse = c.rgb.getNum();
+                 return true;
                }),
       Property("MaterialBinding", {{"value", fkEnum, 0, 0, kBindings}},
                [](const SoNode& n, TagDrawState& s) {
@@ -224,7 +228,19 @@ const std::vector<TagNodeRule>& NodeTable() {
             {{"style", fkEnum, 0, 0, {"FILLED", "LINES", "POINTS", "INVISIBLE"}},
              {"pointSize", fkFloat, 0, 256, {}},
              {"lineWidth", fkFloat, 0, 256, {}}}),
+      Plain("LightModel", {{"model", fkEnum, 0, 0, {"BASE_COLOR", "PHONG"}}}),
+      Plain("Complexity",
+            {{"type", fkEnum, 0, 0, {"OBJECT_SPACE", "BOUNDING_BOX"}},
+             {"value", fkFloat, 0, KX_MAX_MODEL_COMPLEXITY, {}},
+             {"textureQuality", fkFloat, 0, 1, {}}}),
+      Plain("Texture2Transform",
+            {{"translation", fkVec2f, -kFar, kFar, {}},
+             {"rotation", fkFloat, -kFar, kFar, {}},
+             {"scaleFactor", fkVec2f, -kFar, kFar, {}},
+             {"center", fkVec2f, -kFar, kFar, {}}}),
+      Plain("ResetTransform", {{"whatToReset", fkBitMask, 0, 0, {"TRANSFORM", "BBOX"}}}),
       Plain("Info", {{"string", fkString, 0, 0, {}}}),
+      Plain("Label", {{"label", fkName, 0, 0, {}}}),
       // The sky band; registered by the start-up, read only once it is.
       Plain("SoSkyNode",
             {{"horizonColor", fkColor, 0, 1, {}},
@@ -242,17 +258,17 @@ const std::vector<TagNodeRule>& NodeTable() {
             CheckFaceSet),
       Shape("Cube", {{"width", fkFloat, 0, kFar, {}}, {"height", fkFloat, 0, kFar, {}}, {"depth", fkFloat, 0, kFar, {}}},
             CheckSolid<6>),
-      Shape("Sphere", {{"radius", fkFloat, 0, kFar, {}}}, CheckSolid<1>, kRoundSolidSize),
+      Shape("Sphere", {{"radius", fkFloat, 0, kFar, {}}}, CheckSolid<1>, KX_ROUND_SOLID_SIZE),
       Shape("Cone",
             {{"parts", fkBitMask, 0, 0, {"SIDES", "BOTTOM", "ALL"}},
              {"bottomRadius", fkFloat, 0, kFar, {}},
              {"height", fkFloat, 0, kFar, {}}},
-            CheckSolid<2>, kRoundSolidSize),
+            CheckSolid<2>, KX_ROUND_SOLID_SIZE),
       Shape("Cylinder",
             {{"parts", fkBitMask, 0, 0, {"SIDES", "TOP", "BOTTOM", "ALL"}},
              {"radius", fkFloat, 0, kFar, {}},
              {"height", fkFloat, 0, kFar, {}}},
-            CheckSolid<3>, kRoundSolidSize),
+            CheckSolid<3>, KX_ROUND_SOLID_SIZE),
   };
   return table;
 }
@@ -294,14 +310,26 @@ class TTokenizer {
  public:
   TTokenizer(const uint8_t* p, size_t n) : m_p(p), m_n(n), m_i(0) {}
 
-  // The first line, when it is a comment, must name a text format the reader takes.
+  // The library takes the first line for a header only when the text starts
+  // with '#', and it names a format when it begins with one of the library's
+  // header words; any other such line is a comment. The text must then be
+  // Inventor 2 or VRML 1.0 text: VRML 2, binary and older Inventor are not read.
   bool Header() {
     if (m_n == 0 || m_p[0] != '#') return true;
-    for (const char* pHeader : {"#Inventor V2.1 ascii", "#Inventor V2.0 ascii"}) {
-      const size_t n = strlen(pHeader);
-      if (m_n >= n && memcmp(m_p, pHeader, n) == 0 && (m_n == n || IsBlank(m_p[n]))) return true;
+    size_t nLine = 0;
+    while (nLine < m_n && m_p[nLine] != '\n' && m_p[nLine] != '\r') ++nLine;
+    auto begins = [&](const char* pHeader, size_t nHeader) {
+      return nLine >= nHeader && memcmp(m_p, pHeader, nHeader) == 0;
+    };
+    for (const char* pHeader : {"#Inventor V2.1 ascii", "#Inventor V2.0 ascii", "#VRML V1.0 ascii"})
+      if (begins(pHeader, strlen(pHeader))) return true;
+    for (int i = 0; i < SoDB::getNumHeaders(); ++i) {
+      const SbString header = SoDB::getHeaderString(i);
+      size_t nHeader = size_t(header.getLength());
+      while (nHeader > 0 && header[int(nHeader - 1)] == ' ') --nHeader;
+      if (nHeader > 0 && begins(header.getString(), nHeader)) return false;
     }
-    return false;
+    return true;
   }
 
   // Whether a blank follows the token just read.
@@ -347,7 +375,8 @@ class TTokenizer {
     bool (*pPart)(uint8_t) = nullptr;
     if (IsLetter(c)) {
       t.Type = ttWord;
-      pPart = [](uint8_t ch) { return IsLetter(ch) || IsDigit(ch); };
+      // The library's names may hold '-'; no word of the table does.
+      pPart = [](uint8_t ch) { return IsLetter(ch) || IsDigit(ch) || ch == '-'; };
     } else if (IsDigit(c) || c == '+' || c == '-' || c == '.') {
       t.Type = ttNumber;
       pPart = [](uint8_t ch) { return IsLetter(ch) || IsDigit(ch) || ch == '.' || ch == '+' || ch == '-'; };
@@ -550,6 +579,12 @@ class TSceneParser {
       value.Text = m_Token.Text;
       return Advance();
     }
+    // A name is written as a word or in quotes.
+    if (rule.Kind == fkName) {
+      if (m_Token.Type != ttString && m_Token.Type != ttWord) return false;
+      value.Text = m_Token.Text;
+      return Advance();
+    }
     if (rule.Kind == fkEnum || rule.Kind == fkBitMask) {
       auto known = [&rule](const std::string& w) {
         return std::any_of(rule.Words.begin(), rule.Words.end(), [&w](const char* p) { return w == p; });
@@ -640,6 +675,7 @@ bool SetField(SoField* pField, const TagFieldValue& v) {
                                                           f(10), f(11), f(12), f(13), f(14), f(15)));
       break;
     case fkString: static_cast<SoSFString*>(pField)->setValue(v.Text.c_str()); break;
+    case fkName: static_cast<SoSFName*>(pField)->setValue(SbName(v.Text.c_str())); break;
     case fkMFFloat: {
       std::vector<float> a(d.begin(), d.end());
       static_cast<SoMFFloat*>(pField)->setValues(0, n, a.data());
@@ -859,15 +895,12 @@ bool CheckFaceSet(const SoNode& node, TagDrawState& s) {
 }
 
 // The solids make their own vertices; a material per part binds one to each
-// of their sides (six), parts (three of a cylinder, two of a cone) or the sphere.
+// of their sides (six), parts (three of a cylinder, two of a cone) or the
+// sphere. Bound per vertex they take the first, as bound overall.
 template <int nParts>
 bool CheckSolid(const SoNode&, TagDrawState& s) {
-  switch (ClassOf(s.nMaterialBinding)) {
-    case bcOverall: return true;
-    case bcFace:
-    case bcFaceIndexed: return s.Materials() >= nParts;
-    default: return false;
-  }
+  const TBindingClass c = ClassOf(s.nMaterialBinding);
+  return c == bcFace || c == bcFaceIndexed ? s.Materials() >= nParts : true;
 }
 
 // Walks the graph as it is drawn (each shared part once per path, within the

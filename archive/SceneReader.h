@@ -31,6 +31,16 @@ const int KX_MAX_MODEL_SHAPES = 500;
 // before the one on its path; summed over the shapes drawn. The shipped
 // models take at most 110; a flat group of 300 shapes takes 45,000.
 const int KX_MAX_MODEL_PATH_STEPS = 100000;
+// What each round solid (sphere, cone, cylinder) counts towards the size
+// bound: at the highest complexity a model may set, the library cuts a sphere
+// into at most 1,740 triangles, a cylinder into 156 and a cone into 78.
+const int KX_ROUND_SOLID_SIZE = 2000;
+// Highest complexity a model may set, in object space; so the size bound
+// counts every solid at no less than it draws. Above it the library cuts them
+// ever finer (a sphere at 10: 76,000 triangles), and a complexity in screen
+// space grows with the pixels a solid covers (a sphere filling the view at 1:
+// 107,000 triangles): neither is read.
+const float KX_MAX_MODEL_COMPLEXITY = 1.0f;
 // Longest token: a word, a number, a name or the inside of a string.
 const int KX_MAX_SCENE_TOKEN = 255;
 

@@ -11,6 +11,10 @@
 
 #include <Inventor/SoDB.h>
 #include <Inventor/SoInput.h>
+#include <Inventor/SbViewportRegion.h>
+#include <Inventor/actions/SoCallbackAction.h>
+#include <Inventor/actions/SoGetPrimitiveCountAction.h>
+#include <Inventor/nodes/SoShape.h>
 #include <Inventor/nodes/SoMaterial.h>
 #include <Inventor/nodes/SoNode.h>
 #include <Inventor/nodes/SoSeparator.h>
@@ -452,7 +456,6 @@ TEST_F(BuildSceneTest, TokensLongerThanTheBoundAreRefused) {
 TEST_F(BuildSceneTest, TheTableOfNodeTypesAndFieldsIsWhatReads) {
   // Every node type and field of the table, each set once.
   const std::string everything =
-      "#Inventor V2.1 ascii\n"
       "DEF all Separator { renderCaching AUTO boundingBoxCaching ON renderCulling OFF pickCulling AUTO\n"
       "  Info { string \"all of it\" }\n"
       "  Transform { translation 1 2 3 rotation 0 0 1 0.5 scaleFactor 1 1 1 scaleOrientation 1 0 0 0 center 0 0 0 }\n"
@@ -460,6 +463,9 @@ TEST_F(BuildSceneTest, TheTableOfNodeTypesAndFieldsIsWhatReads) {
       "  Scale { scaleFactor 2 2 2 } MatrixTransform { matrix 1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1 }\n"
       "  ShapeHints { vertexOrdering COUNTERCLOCKWISE shapeType SOLID faceType CONVEX creaseAngle 0.6 }\n"
       "  DrawStyle { style FILLED pointSize 2 lineWidth 1 }\n"
+      "  LightModel { model PHONG } Complexity { type OBJECT_SPACE value 1 textureQuality 0.5 }\n"
+      "  Texture2Transform { translation 0.5 0 rotation 0.1 scaleFactor 2 2 center 0.5 0.5 }\n"
+      "  DEF plain-name Label { label \"a label\" } Label { label word }\n"
       "  Material { ambientColor 0.2 0.2 0.2 diffuseColor [ 1 0 0, 0 1 0 ] specularColor 0.4 0.4 0.4\n"
       "             emissiveColor 0 0 0 shininess 0.4 transparency [ 0, 0.5 ] }\n"
       "  BaseColor { rgb [ 1 1 1, 0 0 0 ] }\n"
@@ -475,8 +481,24 @@ TEST_F(BuildSceneTest, TheTableOfNodeTypesAndFieldsIsWhatReads) {
       "  Group { TransformSeparator { Switch { whichChild -3 Cube { width 1 height 2 depth 3 } } } }\n"
       "  Sphere { radius 2 } Cone { parts (SIDES | BOTTOM) bottomRadius 1 height 2 }\n"
       "  Cylinder { parts ALL radius 1 height 2 }\n"
+      "  ResetTransform { whatToReset TRANSFORM } Material { diffuseColor [ ] transparency [ ] }\n"
       "}\n";
-  EXPECT_TRUE(Reads(everything));
+  // Inventor 2 and VRML 1.0 text, read as the library reads it.
+  for (const char* pHeader : {"#Inventor V2.1 ascii\n", "#VRML V1.0 ascii\n"}) {
+    SCOPED_TRACE(pHeader);
+    const std::string text = pHeader + everything;
+    SoNode* pOurs = Read(text);
+    ASSERT_TRUE(pOurs);
+    pOurs->ref();
+    SoInput in;
+    in.setBuffer(text.data(), text.size());
+    SoNode* pLibrary = nullptr;
+    ASSERT_TRUE(SoDB::read(&in, pLibrary) && pLibrary);
+    pLibrary->ref();
+    EXPECT_EQ(WrittenScene(pOurs), WrittenScene(pLibrary));
+    pLibrary->unref();
+    pOurs->unref();
+  }
   // The library's own names of the types are taken too.
   EXPECT_TRUE(Reads("SoSeparator { SoCube { } }"));
 
@@ -518,16 +540,99 @@ TEST_F(BuildSceneTest, TheTableOfNodeTypesAndFieldsIsWhatReads) {
       {"a control character", std::string("Separator { \x01 }")},
       {"a byte outside the grammar", "Separator { Cube {} ; }"},
       {"a header of another format", "#VRML V2.0 utf8\nGroup { }"},
-      {"an empty list of colours", "Separator { Material { diffuseColor [ ] } Cube {} }"},
-      {"an empty list of base colours", "Separator { BaseColor { rgb [ ] } Cube {} }"},
       {"a shape holding a node", "Separator { Cube { Sphere { } } }"},
       {"a shape holding a shared node", "Separator { DEF c Cube { } Sphere { USE c } }"},
       {"a property holding a node", "Separator { Material { Cube { } } }"},
       {"a node field", "IndexedFaceSet { vertexProperty VertexProperty { } }"},
+      // Solids cut finer than the size bound counts them.
+      {"a complexity past the bound", "Separator { Complexity { value 1.01 } Sphere {} }"},
+      {"a complexity in screen space", "Separator { Complexity { type SCREEN_SPACE } Sphere {} }"},
   };
   for (const auto& c : refused) {
     SCOPED_TRACE(c.pWhat);
     EXPECT_FALSE(Reads(c.text));
+  }
+}
+
+// A first line starting with '#' is a header where the library takes it for
+// one, and the text is read when it is of a format the reader takes:
+// Inventor 2 or VRML 1.0 text, or text without a header.
+TEST_F(BuildSceneTest, HeadersAreTakenAsTheLibraryTakesThem) {
+  struct {
+    const char* pHeader;
+    bool bRead;
+  } cases[] = {
+      {"#Inventor V2.1 ascii\n", true},
+      {"#Inventor V2.0 ascii\r\n", true},
+      {"#VRML V1.0 ascii\n", true},
+      {"#VRML V1.0 ascii\r", true},
+      {"#VRML V1.0 ascii and more words\n", true},
+      {"#Inventor V2.1 asciiX\n", true},
+      {"", true},
+      {"# a comment\n", true},
+      {"#\n", true},
+      {"#VRML  V1.0 ascii\n", true},
+      {"#VRML V1.0 utf8\n", true},
+      // Only the first line, from its first byte, is a header.
+      {"\n#VRML V2.0 utf8\n", true},
+      {" #VRML V2.0 utf8\n", true},
+      {"#Inventor V2.1 ascii\n#VRML V2.0 utf8\n", true},
+      {"\n#Inventor V2.1 binary\n", true},
+      // Formats the reader does not take.
+      {"#VRML V2.0 utf8\n", false},
+      {"#VRML V2.0 utf8 more\n", false},
+      {"#Inventor V2.1 binary\n", false},
+      {"#Inventor V2.0 binary\n", false},
+      {"#Inventor V1.0 ascii\n", false},
+      {"#Inventor V2.5 ascii\n", false},
+  };
+  const std::string body = "Separator { DEF a-b Cube {} USE a-b }\n";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pHeader);
+    const std::string text = c.pHeader + body;
+    EXPECT_EQ(Reads(text), c.bRead);
+    // The library reads it as such text, or in a format of its own.
+    SoInput in;
+    in.setBuffer(text.data(), text.size());
+    SoNode* pNode = nullptr;
+    EXPECT_TRUE(SoDB::read(&in, pNode));
+    const float fVersion = in.getIVVersion();
+    const bool bText = !in.isBinary() && !in.isFileVRML2() && (fVersion == 0.0f || fVersion == 2.0f || fVersion == 2.1f);
+    EXPECT_EQ(bText, c.bRead) << "version " << fVersion;
+    if (pNode) {
+      pNode->ref();
+      pNode->unref();
+    }
+  }
+}
+
+// The size bound counts each round solid at what the library cuts it into at
+// the highest complexity a model may set; a finer one is refused.
+TEST_F(BuildSceneTest, RoundSolidsAtTheHighestComplexityDrawNoMoreThanTheyCount) {
+  const std::string complexity = "Complexity { value " + std::to_string(KX_MAX_MODEL_COMPLEXITY) + " } ";
+  for (const char* pSolid : {"Sphere {}", "Cone {}", "Cylinder {}"}) {
+    SCOPED_TRACE(pSolid);
+    SoNode* pNode = Read("Separator { " + complexity + pSolid + " }");
+    ASSERT_TRUE(pNode);
+    pNode->ref();
+    // The library's own count, and the triangles it makes when asked for them.
+    const SbViewportRegion viewport(1024, 768);
+    SoGetPrimitiveCountAction count(viewport);
+    count.apply(pNode);
+    SoCallbackAction triangles(viewport);
+    int nTriangles = 0;
+    triangles.addTriangleCallback(
+        SoShape::getClassTypeId(),
+        [](void* p, SoCallbackAction*, const SoPrimitiveVertex*, const SoPrimitiveVertex*, const SoPrimitiveVertex*) {
+          ++*static_cast<int*>(p);
+        },
+        &nTriangles);
+    triangles.apply(pNode);
+    EXPECT_GT(nTriangles, 0);
+    EXPECT_LE(count.getTriangleCount(), KX_ROUND_SOLID_SIZE);
+    EXPECT_LE(nTriangles, KX_ROUND_SOLID_SIZE);
+    pNode->unref();
+    EXPECT_FALSE(Reads("Separator { Complexity { value " + std::to_string(KX_MAX_MODEL_COMPLEXITY * 1.01f) + " } " + pSolid + " }"));
   }
 }
 
@@ -547,8 +652,6 @@ TEST_F(BuildSceneTest, NodeTypesNoModelNeedsAreRefused) {
       "Separator { Texture2 { filename \"x.rgb\" } Cube {} }",
       "Separator { LevelOfDetail { Cube {} } }",
       "Separator { Text2 { string \"a\" } }",
-      "Separator { Complexity { value 1 } Sphere {} }",
-      "#VRML V1.0 ascii\nSeparator { Cube {} }",
       "Separator { SoVRMLScript { } }",
   };
   for (const char* p : texts) {
@@ -665,7 +768,19 @@ TEST_F(BuildSceneTest, IndicesAreCheckedByTheLibrarysRulesWhereTheShapeIsDrawn) 
        sep("Material { diffuseColor [ 1 0 0, 1 0 0, 1 0 0, 1 0 0, 1 0 0 ] } MaterialBinding { value PER_PART } Cube {}"), false},
       {"a cylinder with two colours for three parts", sep(two + "MaterialBinding { value PER_PART } Cylinder {}"), false},
       {"a cone with two colours for two parts", sep(two + "MaterialBinding { value PER_PART } Cone {}"), true},
-      {"a cube with colours per vertex", sep(two + "MaterialBinding { value PER_VERTEX } Cube {}"), false},
+      // Bound per vertex, a solid takes the first colour, as bound overall.
+      {"a cube with colours per vertex", sep(two + "MaterialBinding { value PER_VERTEX } Cube {}"), true},
+      {"a sphere with one colour per vertex by index", sep("MaterialBinding { value PER_VERTEX_INDEXED } Sphere {}"), true},
+      // The library passes over a list written empty: the one in force stays.
+      {"colours written empty, then a colour per face for each face",
+       sep(two + "Material { diffuseColor [ ] } MaterialBinding { value PER_FACE }" + square + faces(quads)), true},
+      {"colours written empty over one, then a colour per face for two faces",
+       sep("Material { diffuseColor [ ] } BaseColor { rgb [ ] } MaterialBinding { value PER_FACE }" + square + faces(quads)),
+       false},
+      {"transparencies written empty leave the fewer in force",
+       sep("Material { diffuseColor [ 1 0 0, 0 1 0 ] transparency [ 0, 0.5 ] } Material { diffuseColor [ 1 0 0, 0 1 0, 0 0 1 ] "
+           "transparency [ ] } MaterialBinding { value PER_FACE_INDEXED }" + square + faces(quads + "materialIndex [ 0, 2 ]")),
+       false},
       // Switches, as drawn whatever encloses the model
       {"a switch that inherits", sep(square + "Switch { whichChild -2 " + faces("coordIndex [ 0, 1, 2, -1 ]") + " }"), false},
       {"a switch showing one child, drawn with the lists from before it",

@@ -29,6 +29,7 @@
 #include "archive/DataBanker.h"
 #include "archive/Serializer.h"
 #include "archive/TSgiRgb.h"
+#include "shell/TFormRenderer.h"
 #include "shell/TSceneManager.h"
 
 namespace {
@@ -638,6 +639,76 @@ TEST(DamagedArchive, ATextureTheProgramNeverUsesIsNotRequired) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << output;
   EXPECT_NE(output.find("start-up went through"), std::string::npos) << output;
+}
+
+namespace {
+// Every node type and field the model reader takes, both spellings of a type,
+// every binding of materials and normals over faces, face sets and solids,
+// names with '-', lists written empty, and the sky node in both forms.
+std::string ControlModelText() {
+  std::string text =
+      "DEF control-model Separator { renderCaching AUTO boundingBoxCaching ON renderCulling OFF pickCulling AUTO\n"
+      "  Info { string \"every node\" } Label { label \"a label\" } SoLabel { label word }\n"
+      "  LightModel { model PHONG } Complexity { type OBJECT_SPACE value 1 textureQuality 0.9 }\n"
+      "  SoSkyNode { horizonColor 0.5 0.5 0.6 horizonHeight 0.1 skyBottomColor 0.4 0.4 0.8 skyTopColor 0.1 0.1 0.5 }\n"
+      "  SoSkyNode { fields [ SFColor horizonColor, SFFloat horizonHeight, SFColor skyBottomColor, SFColor skyTopColor ]\n"
+      "              horizonColor 0.5 0.5 0.6 horizonHeight 0.2 }\n"
+      "  Transform { translation 0 0 1 rotation 0 0 1 0.5 scaleFactor 1 1 1 scaleOrientation 1 0 0 0 center 0 0 0 }\n"
+      "  Translation { translation 0 0.1 0 } Rotation { rotation 0 1 0 0.1 } RotationXYZ { axis Z angle 0.3 }\n"
+      "  Scale { scaleFactor 0.5 0.5 0.5 } MatrixTransform { matrix 1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1 }\n"
+      "  ShapeHints { vertexOrdering COUNTERCLOCKWISE shapeType SOLID faceType CONVEX creaseAngle 0.6 }\n"
+      "  DrawStyle { style FILLED pointSize 2 lineWidth 1 }\n"
+      "  DEF control-skin Texture2 { wrapS CLAMP wrapT REPEAT model MODULATE blendColor 0 0 0 }\n"
+      "  Texture2Transform { translation 0.5 0 rotation 0.1 scaleFactor 2 2 center 0.5 0.5 }\n"
+      "  Material { ambientColor 0.2 0.2 0.2 diffuseColor [ 1 0 0, 0 1 0, 0 0 1, 1 1 0, 0 1 1, 1 0 1, 1 1 1, 0 0 0 ]\n"
+      "             specularColor 0.4 0.4 0.4 emissiveColor 0 0 0 shininess 0.4\n"
+      "             transparency [ 0, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7 ] }\n"
+      "  Material { diffuseColor [ ] transparency [ ] } BaseColor { rgb [ ] }\n"
+      "  Normal { vector [ 0 0 1, 0 0 1, 0 0 1, 0 0 1, 0 0 1, 0 0 1, 0 0 1, 0 0 1 ] }\n"
+      "  TextureCoordinate2 { point [ 0 0, 1 0, 1 1, 0 1 ] }\n"
+      "  Coordinate3 { point [ 0 0 0, 1 0 0, 1 1 0, 0 1 0 ] }\n"
+      "  DEF control-shapes Group {\n"
+      "    IndexedFaceSet { coordIndex [ 0, 1, 2, -1, 0, 2, 3, -1 ] materialIndex [ 0, 1, 2, -1, 0, 2, 3, -1 ]\n"
+      "                     normalIndex [ 0, 1, 2, -1, 0, 2, 3, -1 ] textureCoordIndex [ 0, 1, 2, -1, 0, 2, 3, -1 ] }\n"
+      "    FaceSet { startIndex 0 numVertices [ 4 ] }\n"
+      "    Cube { width 1 height 2 depth 3 } Sphere { radius 0.5 }\n"
+      "    Cone { parts (SIDES | BOTTOM) bottomRadius 0.5 height 1 } Cylinder { parts ALL radius 0.5 height 1 }\n"
+      "  }\n";
+  for (const char* pBinding :
+       {"DEFAULT", "OVERALL", "PER_PART", "PER_PART_INDEXED", "PER_FACE", "PER_FACE_INDEXED", "PER_VERTEX", "PER_VERTEX_INDEXED"})
+    text += "  Separator { MaterialBinding { value " + std::string(pBinding) + " } NormalBinding { value " + pBinding +
+            " } USE control-shapes }\n";
+  return text +
+         "  SoSeparator { SoGroup { SoTransformSeparator { SoSwitch { whichChild -3 SoCube { } } } } }\n"
+         "  Switch { whichChild 0 Group { } } Switch { whichChild -1 Cube { } }\n"
+         "  Separator { ResetTransform { whatToReset (TRANSFORM | BBOX) } Cube { } }\n"
+         "}\n";
+}
+
+class ControlModel : public TStartedSimulator {
+ protected:
+  void SetUp() override {}  // started on a folder of its own
+};
+}  // namespace
+
+// The model above, in Inventor 2 and in VRML 1.0 text, as the aircraft's body
+// and propeller: the start-up takes both, and they are drawn and flown.
+TEST_F(ControlModel, WithEveryNodeTypeTheReaderTakesFlies) {
+  TTempDir dir;
+  PrepareFolder(dir);
+  TArchiveCopy archive;
+  SetSceneText(archive, 3310, "#Inventor V2.1 ascii\n" + ControlModelText());
+  SetSceneText(archive, 3370, "#VRML V1.0 ascii\n" + ControlModelText());
+  WriteBytes(dir.Path() + "/data/crv44.bin", WrittenBytes(archive, dir.Path()));
+  Start(-1, dir.Path());
+  ASSERT_NE(m_pSM->Renderer(), nullptr);
+  EXPECT_TRUE(m_Sink.Sink.Boxes.empty());
+  m_pSM->Timer().SetEnabled(false);
+  m_pSM->SetInside(false);
+  for (int i = 0; i < 10; ++i) {
+    m_pSM->Tick(0.008);
+    ASSERT_TRUE(m_pSM->Renderer()->Render());
+  }
 }
 
 namespace {
