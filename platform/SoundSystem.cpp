@@ -440,7 +440,7 @@ bool TSoundSystem::OpenOutput() {
       core.pDevice = nullptr;
     }
     // No sound card: the simulator runs on, silently.
-    std::fprintf(stderr, "No sound output device: sound is off.\n");
+    std::fprintf(stderr, "Nessun dispositivo audio: il suono è disattivato.\n");
   }
   LPALCLOOPBACKOPENDEVICESOFT pOpen = LoopbackOpen();
   if (!pOpen) return false;

@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 
 int TRecordingSink::ShowMessageBox(const std::string& text, const std::string& caption, unsigned flags) {
@@ -38,6 +40,17 @@ static std::string EnvOr(const char* name, const char* fallback) {
 std::string SourceDir() { return EnvOr("CRV44_SOURCE_DIR", "."); }
 std::string BuiltDataDir() { return EnvOr("CRV44_TEST_DATA", "data"); }
 std::string BuiltProgramDir() { return std::filesystem::path(BuiltDataDir()).parent_path().string() + "/"; }
+
+bool WaveFileClosed(const std::string& path) {
+  std::ifstream f(path, std::ios::binary | std::ios::ate);
+  const long long size = f ? static_cast<long long>(f.tellg()) : 0;
+  if (size < 44) return false;
+  unsigned char head[8] = {};
+  f.seekg(0);
+  f.read(reinterpret_cast<char*>(head), 8);
+  const long long riff = head[4] | head[5] << 8 | head[6] << 16 | (long long)head[7] << 24;
+  return std::memcmp(head, "RIFF", 4) == 0 && riff == size - 8;
+}
 
 TSystemSink& PrintingSystemSink() {
   class TPrintingSink : public TSystemSink {

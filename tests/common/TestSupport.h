@@ -55,6 +55,10 @@ std::string BuiltDataDir();
 // The folder the built program stands in (the one holding data/).
 std::string BuiltProgramDir();
 
+// Whether a WAV file's header holds its real length, as OpenAL's wave driver
+// writes it only when the device closes.
+bool WaveFileClosed(const std::string& path);
+
 // The system sink of a test program: a box no one can answer would hang the
 // run, so it is printed and the run goes on.
 TSystemSink& PrintingSystemSink();

@@ -3,11 +3,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "CommonCode/FModSoundManager.h"
+#include "platform/System.h"
 #include "tests/common/TestSupport.h"
 
 namespace {
@@ -376,7 +378,38 @@ bool StartsSilentWithoutDevice() {
 }
 
 TEST(SoundDeviceTest, NoSoundCardFallsBackToSilence) {
-  EXPECT_EXIT(std::exit(StartsSilentWithoutDevice() ? 0 : 1), ::testing::ExitedWithCode(0), "sound is off");
+  EXPECT_EXIT(std::exit(StartsSilentWithoutDevice() ? 0 : 1), ::testing::ExitedWithCode(0),
+              "Nessun dispositivo audio: il suono è disattivato\\.");
+}
+
+// A failed internal check ends the process without its shut-down; the sound
+// device left open is closed all the same, so a wave file gets its sizes.
+TEST(SoundDeviceTest, AFailedInternalCheckClosesTheOpenDevice) {
+  // The death test's child runs this body again: it writes where the parent looks.
+  const char* const kFolder = "CRV44_TEST_WAVE_FOLDER";
+  const char* pInherited = std::getenv(kFolder);
+  std::unique_ptr<TTempDir> pDir(pInherited ? nullptr : new TTempDir);
+  const std::string folder = pInherited ? pInherited : pDir->Path();
+  const std::string wave = folder + "/out.wav";
+  setenv(kFolder, folder.c_str(), 1);
+  EXPECT_EXIT(
+      {
+        const std::string conf = folder + "/alsoft.conf";
+        std::ofstream(conf) << "[general]\ndrivers=wave\n[wave]\nfile=" << wave << "\n";
+        setenv("ALSOFT_DRIVERS", "wave", 1);
+        setenv("ALSOFT_CONF", conf.c_str(), 1);
+        SetSoundOutput(TSoundOutput::Device);
+        TFModSoundManager sm;
+        std::unique_ptr<TFModSoundSource> p(sm.CreateSoundSource());
+        const std::string tone = MakeWav(1, 0.5);
+        p->Load(tone.data(), static_cast<int>(tone.size()), true, true);
+        p->Play(true);
+        if (sm.GetSystem()->IsSilent()) _exit(2);
+        KX_ASSERT(!"the check fails");
+      },
+      ::testing::ExitedWithCode(1), "Assertion failed");
+  unsetenv(kFolder);
+  EXPECT_TRUE(WaveFileClosed(wave)) << "the sound device was left open";
 }
 
 }  // namespace

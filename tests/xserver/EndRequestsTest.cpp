@@ -89,18 +89,6 @@ xcb_window_t FindShownWindow(xcb_connection_t* c, TWindow which) {
   return found;
 }
 
-// Whether the WAV file's header holds its real length, as OpenAL writes it when the device closes.
-bool WaveFileClosed(const std::string& path) {
-  std::ifstream f(path, std::ios::binary | std::ios::ate);
-  const long long size = f ? static_cast<long long>(f.tellg()) : 0;
-  if (size < 44) return false;
-  unsigned char head[8] = {};
-  f.seekg(0);
-  f.read(reinterpret_cast<char*>(head), 8);
-  const long long riff = head[4] | head[5] << 8 | head[6] << 16 | (long long)head[7] << 24;
-  return std::memcmp(head, "RIFF", 4) == 0 && riff == size - 8;
-}
-
 // A program folder of its own: a copy of the built program (which presses
 // Start itself) beside the built flight model's files and an archive that is
 // only its first bytes.
