@@ -183,7 +183,7 @@ int TLightBatch::Add(const SbMatrix& frame, const SbVec3f& position, const SbVec
 void TLightBatch::Changed() { touch(); }
 
 template <class T>
-bool TLightBatch::Assign(T& field, const T& value) {
+bool TLightBatch::WriteIfChanged(T& field, const T& value) {
   if (field == value) return false;
   field = value;
   Changed();
@@ -191,16 +191,16 @@ bool TLightBatch::Assign(T& field, const T& value) {
 }
 
 void TLightBatch::SetOn(int i, bool on) {
-  if (Assign(m_Lamps[i].bOn, on)) m_nOn += on ? 1 : -1;
+  if (WriteIfChanged(m_Lamps[i].bOn, on)) m_nOn += on ? 1 : -1;
 }
 
-void TLightBatch::SetSelected(int i, bool selected) { Assign(m_Lamps[i].bSelected, selected); }
+void TLightBatch::SetSelected(int i, bool selected) { WriteIfChanged(m_Lamps[i].bSelected, selected); }
 
-void TLightBatch::SetBlink(int i, bool blink) { Assign(m_Lamps[i].bBlink, blink); }
+void TLightBatch::SetBlink(int i, bool blink) { WriteIfChanged(m_Lamps[i].bBlink, blink); }
 
-void TLightBatch::SetBlinkSpeed(int i, float speed) { Assign(m_Lamps[i].fSpeed, speed); }
+void TLightBatch::SetBlinkSpeed(int i, float speed) { WriteIfChanged(m_Lamps[i].fSpeed, speed); }
 
-void TLightBatch::SetStep(int i, int step) { Assign(m_Lamps[i].nStep, step); }
+void TLightBatch::SetStep(int i, int step) { WriteIfChanged(m_Lamps[i].nStep, step); }
 
 void TLightBatch::SetSequencer(SoBlinker* pSequencer) {
   if (pSequencer) pSequencer->ref();

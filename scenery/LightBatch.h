@@ -123,7 +123,7 @@ class TLightBatch : public SoShape {
   void Changed();
   // Writes value and tells the graph, when it is a change; true then.
   template <class T>
-  bool Assign(T& field, const T& value);
+  bool WriteIfChanged(T& field, const T& value);
   void Refresh(TagLamp& lamp);
   void ChooseLooks(SoState* state, double t, std::vector<TagRun>& runs);
   bool ApplyLook(SoGLRenderAction* action, const TagRun& run);

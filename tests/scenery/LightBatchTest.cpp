@@ -412,14 +412,18 @@ TEST_F(LightBatchTest, OverlappingSpritesOfAGroupAreDrawnFarToNear) {
   TLight farLight(pGroup, SbVec3f(0, 0, 0), SbVec2f(12, 12), ltRed);
   ASSERT_EQ(nearLight.GetBatch(), farLight.GetBatch());
   SetClock(m_t0);
-  const TagFrame frame = Render(m_pRoot, SbVec3f(0, -60, 0), SbVec3f(0, 0, 0),
-                                SoGLRenderAction::SORTED_OBJECT_SORTED_TRIANGLE_BLEND);
-  ASSERT_TRUE(frame.IsOk());
-  // Far over black: half red; near over that: half green over a quarter red.
-  const unsigned char* p = &frame.Pixels[(size_t(kHeight / 2) * kWidth + kWidth / 2) * 3];
-  EXPECT_NEAR(p[0], 64, 4);
-  EXPECT_NEAR(p[1], 128, 4);
-  EXPECT_NEAR(p[2], 0, 4);
+  // Every frame is sorted again, not only the first.
+  for (int nFrame = 0; nFrame < 2; ++nFrame) {
+    SCOPED_TRACE(nFrame);
+    const TagFrame frame = Render(m_pRoot, SbVec3f(0, -60, 0), SbVec3f(0, 0, 0),
+                                  SoGLRenderAction::SORTED_OBJECT_SORTED_TRIANGLE_BLEND);
+    ASSERT_TRUE(frame.IsOk());
+    // Far over black: half red; near over that: half green over a quarter red.
+    const unsigned char* p = &frame.Pixels[(size_t(kHeight / 2) * kWidth + kWidth / 2) * 3];
+    EXPECT_NEAR(p[0], 64, 4);
+    EXPECT_NEAR(p[1], 128, 4);
+    EXPECT_NEAR(p[2], 0, 4);
+  }
   g_pLightTextures[ltRed] = pOpaque[0];
   g_pLightTextures[ltGreen] = pOpaque[1];
   pRed->unref();
