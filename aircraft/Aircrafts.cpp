@@ -87,6 +87,8 @@ void TAirplane::ShowForces(bool bShow) {}
 bool TAirplane::IsForcesVisible() { return false; }
 void TAirplane::SetAcLightsBlinkSpeed(double factor) {}
 
+void TAirplane::FollowCommands() {}
+
 void TAirplane::ResetPosition() { SetPosition(SbVec3f(0, 0, 0)); }
 
 void TAirplane::SetVisible(bool bShown) {

@@ -55,6 +55,9 @@ class TAirplane {
 
   // Binds the aircraft to a (new) wrapper and caches the library's models.
   void SetSimEngine(JSBSimModel* pSimEngine);
+  // Turns the moving parts to the commands the flight model holds, as after a
+  // new one (the parts turn only when commanded); the base has none.
+  virtual void FollowCommands();
   void GetAttitude(double& phi, double& theta, double& psi) const;
   void SetAttitude(double phi, double theta, double psi);
   // Unit vectors of the nose, the right wing and the top in the scene.

@@ -367,6 +367,14 @@ void TCessnaC172::SetFlaps(double value) {
   m_pXfFlaps->rotation.setValue(kAxisFlaps, float(GetFlaps() * kFlapsTravel));
 }
 
+// Writing back what the flight model holds changes nothing there and turns the part.
+void TCessnaC172::FollowCommands() {
+  SetAileron(GetAileron());
+  SetElevator(GetElevator());
+  SetRudder(GetRudder());
+  SetFlaps(GetFlaps());
+}
+
 void TCessnaC172::Update() {
   KX_ASSERT(m_pFCS);
   KX_ASSERT(m_pState);

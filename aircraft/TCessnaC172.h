@@ -54,6 +54,7 @@ class TCessnaC172 : public TAirplane {
   void SetRudder(double value) override;
   void SetFlaps(double value) override;
   void SetThrottle(double value) override;
+  void FollowCommands() override;
   void BuildModel() override;
   // One propeller step of 0.1 rad.
   virtual void SpinPropeller();

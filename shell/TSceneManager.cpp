@@ -348,6 +348,7 @@ void TSceneManager::CreateSimEngine() {
   m_pSimEngine->GetExec()->Setdt(1.0 / m_nFps);
   if (m_pAirplane) {
     m_pAirplane->SetSimEngine(m_pSimEngine);
+    m_pAirplane->FollowCommands();
     m_pAirplane->ResetPosition();
     m_pAirplane->SetPosition(SbVec3f(100.0f, 0.0f, float(FT2M * 500)));
   }

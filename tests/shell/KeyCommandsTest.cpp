@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <Inventor/nodes/SoEnvironment.h>
+#include <Inventor/nodes/SoTransform.h>
 
 #include "StartedSimulator.h"
+#include "aircraft/TCessnaC172.h"
 #include "platform/Keys.h"
 #include "shell/TFormRenderer.h"
 #include "shell/TSceneManager.h"
@@ -216,6 +218,30 @@ TEST_F(AircraftKeys, SituationsPlaceTheAircraftViewAndTimeOfDay) {
     }
     EXPECT_TRUE(m_pSM->IsRunning()) << "a situation neither pauses nor resumes";
   }
+}
+
+// The parts turn only when commanded: after a restart they show the new
+// flight model's commands, not the old one's.
+TEST_F(AircraftKeys, AfterARestartTheMovingPartsShowTheNewFlightModel) {
+  auto* pCessna = static_cast<TCessnaC172*>(Airplane());
+  const struct {
+    const char* pName;
+    SoTransform* pXf;
+  } parts[] = {{"left aileron", pCessna->GetXfLAileron()}, {"right aileron", pCessna->GetXfRAileron()},
+               {"elevator", pCessna->GetXfElevator()},     {"rudder", pCessna->GetXfRudder()},
+               {"flaps", pCessna->GetXfFlaps()}};
+  Press(VK_F9);
+  Airplane()->SetAileron(0.6);
+  Airplane()->SetElevator(-0.4);
+  Airplane()->SetRudder(0.5);
+  for (const auto& p : parts) ASSERT_FALSE(p.pXf->rotation.getValue().equals(SbRotation::identity(), 1e-4f)) << p.pName;
+  Press('R');
+  ASSERT_EQ(Airplane()->GetFlaps(), 0.0);
+  ASSERT_EQ(Airplane()->GetAileron(), 0.0);
+  ASSERT_EQ(Airplane()->GetElevator(), 0.0);
+  ASSERT_EQ(Airplane()->GetRudder(), 0.0);
+  for (const auto& p : parts)
+    EXPECT_TRUE(p.pXf->rotation.getValue().equals(SbRotation::identity(), 1e-4f)) << p.pName << " still drawn turned";
 }
 
 TEST_F(AircraftKeys, RestartPutsTheAircraftBackAndKeepsTheSettings) {
