@@ -12,6 +12,7 @@
 #include "archive/ChunkList.h"
 #include "archive/Serializer.h"
 #include "archive/TSgiRgb.h"
+#include "tests/common/BmpFile.h"
 
 namespace {
 
@@ -105,21 +106,7 @@ void PutLE32(TBytes& b, size_t at, uint32_t v) {
 }
 
 // A grey 24-bit BMP of 4 x 4.
-TBytes SmallBmp() {
-  TBytes bmp(54 + 4 * 12, 0x80);
-  std::fill(bmp.begin(), bmp.begin() + 54, 0);
-  bmp[0] = 'B';
-  bmp[1] = 'M';
-  PutLE32(bmp, 2, uint32_t(bmp.size()));
-  PutLE32(bmp, 10, 54);
-  PutLE32(bmp, 14, 40);
-  PutLE32(bmp, 18, 4);
-  PutLE32(bmp, 22, 4);
-  bmp[26] = 1;
-  bmp[28] = 24;
-  PutLE32(bmp, 34, 4 * 12);
-  return bmp;
-}
+TBytes SmallBmp() { return BmpFile(4, 4, 24, {}, 0x80); }
 
 // A mono 8-bit PCM WAV of 16 samples.
 TBytes SmallWav() {

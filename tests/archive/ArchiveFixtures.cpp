@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "BmpFile.h"
 #include "archive/Serializer.h"
 
 TKXChunk* MakeChunk(int nType, int nId, int nUserId, const std::string& name, const TBytes& payload) {
@@ -58,22 +59,11 @@ int32_t GetLE32(const TBytes& bytes, size_t at) {
 }
 
 TBytes MakeBmp(int nWidth, int nHeight, uint8_t r, uint8_t g, uint8_t b) {
-  const int nStride = (nWidth * 3 + 3) & ~3;
-  const int nImage = nStride * nHeight;
-  TBytes bmp(54 + nImage, 0);
-  bmp[0] = 'B';
-  bmp[1] = 'M';
-  PutLE32(bmp, 2, int32_t(bmp.size()));
-  PutLE32(bmp, 10, 54);
-  PutLE32(bmp, 14, 40);
-  PutLE32(bmp, 18, nWidth);
-  PutLE32(bmp, 22, nHeight);
-  bmp[26] = 1;
-  bmp[28] = 24;
-  PutLE32(bmp, 34, nImage);
+  const size_t nStride = BmpRowBytes(nWidth, 24);
+  TBytes bmp = BmpFile(nWidth, nHeight, 24);
   for (int y = 0; y < nHeight; ++y)
     for (int x = 0; x < nWidth; ++x) {
-      uint8_t* p = &bmp[54 + y * nStride + x * 3];
+      uint8_t* p = &bmp[54 + size_t(y) * nStride + size_t(x) * 3];
       p[0] = b;
       p[1] = g;
       p[2] = r;

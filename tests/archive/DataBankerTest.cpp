@@ -16,6 +16,7 @@
 #include <Inventor/nodes/SoTransform.h>
 
 #include "ArchiveFixtures.h"
+#include "BmpFile.h"
 #include "archive/DataBanker.h"
 #include "archive/Serializer.h"
 #include "archive/TSgiRgb.h"
@@ -318,23 +319,7 @@ std::string WriteLists(const TBuiltArchiveLists& lists, const std::string& folde
 
 // A 1-bit BMP of w x h pixels (rows top first when h is negative): a few
 // bytes a pixel on disk for a picture of any size in memory.
-TBytes MonoBmp(int nWidth, int nHeight) {
-  const int nRow = (nWidth + 31) / 32 * 4;
-  TBytes bmp(62 + size_t(nRow) * std::abs(nHeight), 0xA5);
-  bmp[0] = 'B';
-  bmp[1] = 'M';
-  PutLE32(bmp, 2, int32_t(bmp.size()));
-  PutLE32(bmp, 6, 0);
-  PutLE32(bmp, 10, 62);
-  PutLE32(bmp, 14, 40);
-  PutLE32(bmp, 18, nWidth);
-  PutLE32(bmp, 22, nHeight);
-  PutLE32(bmp, 26, 1 | 1 << 16);  // one plane, one bit a pixel
-  for (int at : {30, 34, 38, 42, 46, 50}) PutLE32(bmp, at, 0);
-  PutLE32(bmp, 54, 0);
-  PutLE32(bmp, 58, 0xFFFFFF);
-  return bmp;
-}
+TBytes MonoBmp(int nWidth, int nHeight) { return BmpFile(nWidth, nHeight, 1, {0x000000, 0xFFFFFF}, 0xA5); }
 
 // The message of the check's exception, "" when it passed.
 std::string CheckMessage(TDataBanker& banker, size_t nLimit = KX_MAX_DECODED_TOTAL) {

@@ -4,11 +4,13 @@
 #include <QKeyEvent>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "BmpFile.h"
 #include "TestSupport.h"
 #include "platform/Forms.h"
 #include "platform/Graphics.h"
@@ -174,11 +176,9 @@ TEST(AssertionDeathTest, ShowsAStopBoxWithTheProgramsCaptionThenExitsWithCodeOne
 
 // A 2 x 2 24-bit BMP: bottom row blue, white; top row red, green.
 static std::vector<uint8_t> TinyBmp() {
-  std::vector<uint8_t> b = {'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,
-                            40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 16, 0, 0, 0,
-                            0x13, 0x0B, 0, 0, 0x13, 0x0B, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  std::vector<uint8_t> b = BmpFile(2, 2, 24);
   const uint8_t rows[] = {255, 0, 0, 255, 255, 255, 0, 0, 0, 0, 255, 0, 255, 0, 0, 0};
-  b.insert(b.end(), rows, rows + sizeof rows);
+  std::copy(rows, rows + sizeof rows, b.begin() + 54);
   return b;
 }
 

@@ -22,6 +22,7 @@
 #include <tuple>
 #include <vector>
 
+#include "BmpFile.h"
 #include "BuiltArchiveLists.h"
 #include "StartedSimulator.h"
 #include "TestSupport.h"
@@ -104,24 +105,7 @@ TBytes SgiHeader(uint16_t w, uint16_t h, uint16_t z, bool bRle, size_t nSize) {
 }
 
 // A 24-bit BMP of w x h grey pixels: a picture without a palette or alpha.
-TBytes Bmp24(int w, int h) {
-  const int nRow = (w * 3 + 3) & ~3;
-  TBytes b(54 + size_t(nRow) * h, 0x80);
-  b[0] = 'B';
-  b[1] = 'M';
-  PutLE32(b, 2, int32_t(b.size()));
-  PutLE32(b, 6, 0);
-  PutLE32(b, 10, 54);
-  PutLE32(b, 14, 40);
-  PutLE32(b, 18, w);
-  PutLE32(b, 22, h);
-  b[26] = 1;
-  b[27] = 0;
-  b[28] = 24;
-  b[29] = 0;
-  for (int at : {30, 34, 38, 42, 46, 50}) PutLE32(b, at, 0);
-  return b;
-}
+TBytes Bmp24(int w, int h) { return BmpFile(w, h, 24, {}, 0x80); }
 
 // A run-length SGI image of n x n grey pixels whose rows all point at one
 // packed row: a few kilobytes that decode to n * n * 4 bytes.
