@@ -139,6 +139,9 @@ TEST(ChunkList, MalformedBlocksKeepTheChunksReadBeforeTheFault) {
       {"third size past the block", [](TBytes& b, size_t, size_t s) { PutLE32(b, s + 256, 0x7FFFFFF0); }, 0, 2, ctWav},
       {"third size one byte over the bound",
        [](TBytes& b, size_t, size_t s) { PutLE32(b, s + 256, KX_MAX_SOUND_PAYLOAD + 1); }, 0, 2, ctWav},
+      // Within its bound, a payload the block cannot hold is a cut block, not an oversized chunk.
+      {"third size exactly at the bound, past the block",
+       [](TBytes& b, size_t, size_t s) { PutLE32(b, s + 256, KX_MAX_SOUND_PAYLOAD); }, 0, 2},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.pWhat);

@@ -416,7 +416,8 @@ TEST(DamagedArchive, EveryDamageIsNamedInABoxAndEndsWithCodeOne) {
          const TBytes sgi = SgiOfOneRun(4096);
          for (int nUserId = 5421; nUserId <= 5442; ++nUserId) SetPayload(a.Item(5400, ctImageRawRgba, nUserId), sgi);
        },
-       nullptr, "MB in tutto)"},
+       // The program's own limit on what the check keeps, 256 MB, crossed by the fourth.
+       nullptr, "Archivio danneggiato: lista 5400 elemento 5424 (dati oltre 256 MB in tutto)"},
       {"a 2^31-byte block holding a text item of 2 GB",
        nullptr,
        [](TBytes& f) {
@@ -463,6 +464,18 @@ TEST(DamagedArchive, EveryDamageIsNamedInABoxAndEndsWithCodeOne) {
          a.List(5550)->AddChunk(pText);
        },
        nullptr, "Archivio danneggiato: lista 5550 elemento 5559 (1048577 byte, oltre 1 MB)"},
+      {"a texture one byte over the picture bound, its chunk id not its user id",
+       [](TArchiveCopy& a) {
+         TKXChunk* p = a.Item(5700, ctImageRawRgba, 5710);
+         ASSERT_TRUE(p);
+         p->Common().nId = 5710 + 1000;
+         SetPayload(p, TBytes(size_t(KX_MAX_PICTURE_PAYLOAD) + 1, 0));
+       },
+       nullptr, "Archivio danneggiato: lista 5700 elemento 5710 (68157441 byte, oltre 65 MB)"},
+      {"a sound exactly at the sound bound in a block that ends before its payload",
+       nullptr,
+       [](TBytes& f) { PutLE32(f, size_t(GetLE32(f, EntryOf(f, 2000) + 272)) + 512 + 256, KX_MAX_SOUND_PAYLOAD); },
+       "Archivio danneggiato: lista 2000\n"},
       {"a sound whose data holds no sample",
        [](TArchiveCopy& a) { SetPayload(a.Item(2000, ctWav, 2230), Wave(1, 8, 0)); },
        nullptr, "Archivio danneggiato: lista 2000 elemento 2230"},
