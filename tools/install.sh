@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the simulator needs on Debian 12, builds the flight library
-# once into a cache outside the checkout, then configures and builds the project.
+# once into a cache outside the checkout, then configures and builds the project:
+# the targets named as arguments, or all of it (tests and benchmarks too).
 # Safe to run again: every step is skipped when its result is already there.
 set -euo pipefail
 
@@ -50,4 +51,4 @@ if [ ! -f "$jsbsim_root/prefix/lib/libJSBSim.a" ] || [ ! -f "$jsbsim_root/data/a
 fi
 
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DJSBSIM_ROOT="$jsbsim_root" > /dev/null
-cmake --build "$build" -j "${CRV44_JOBS:-$(nproc)}"
+cmake --build "$build" -j "${CRV44_JOBS:-$(nproc)}" ${1:+--target "$@"}

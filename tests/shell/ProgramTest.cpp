@@ -8,7 +8,10 @@
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "TestSupport.h"
 
@@ -89,4 +92,40 @@ TEST(Program, ADisplayThatDoesNotAnswerIsLikeNoDisplay) {
     EXPECT_EQ(code, 1) << display.Name() << (listening ? " (silent)" : " (refusing)") << "\n" << out;
     EXPECT_NE(out.find(kNoDisplay), std::string::npos) << out;
   }
+}
+
+namespace {
+void WriteScript(const std::string& path, const std::string& body) {
+  std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
+  std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+}
+}  // namespace
+
+// The run command builds what it starts, the program and its data archive, not
+// the tests, fuzz helpers and benchmarks (the test command builds those), and
+// then starts the program it built.
+TEST(Program, TheRunCommandBuildsOnlyTheProgramAndItsData) {
+  TTempDir dir;
+  const std::string bin = dir.Path() + "/bin", build = dir.Path() + "/build", log = dir.Path() + "/log.txt";
+  const std::string jsbsim = dir.Path() + "/cache/jsbsim-1.3.3";
+  for (const std::string& d : {bin, build, jsbsim + "/prefix/lib", jsbsim + "/data/aircraft/c172p"})
+    std::filesystem::create_directories(d);
+  // Stand-ins for the build tool, the package list and the program, each writing down its call.
+  WriteScript(bin + "/cmake", "echo \"cmake $*\" >> '" + log + "'");
+  WriteScript(bin + "/dpkg-query", "echo 'install ok installed'");
+  WriteScript(build + "/crv44", "echo started >> '" + log + "'");
+  std::ofstream(jsbsim + "/prefix/lib/libJSBSim.a");
+  std::ofstream(jsbsim + "/data/aircraft/c172p/c172p.xml");
+  std::string out;
+  const int code = RunCommand("PATH='" + bin + "':\"$PATH\" CRV44_BUILD_DIR='" + build + "' CRV44_CACHE_DIR='" +
+                                  dir.Path() + "/cache' CRV44_JOBS=3 bash '" + SourceDir() + "/tools/run.sh'",
+                              out);
+  EXPECT_EQ(code, 0) << out;
+  std::ifstream in(log);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 3u) << out;
+  EXPECT_EQ(lines[0].rfind("cmake -S " + SourceDir(), 0), 0u) << lines[0];
+  EXPECT_EQ(lines[1], "cmake --build " + build + " -j 3 --target crv44 crv44_archive_file");
+  EXPECT_EQ(lines[2], "started");
 }
