@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QScreen>
+#include <chrono>
 #include <clocale>
 #include <csignal>
 #include <cstdlib>
@@ -109,9 +110,11 @@ TKeyStateFilter* s_pFilter = nullptr;
 namespace {
 const int kDisplayAnswerMs = 5000;
 // A server started without -noreset resets when its last client leaves, and
-// drops a connection that arrives meanwhile: such a connection is tried again.
-const int kDisplayTries = 10;
-const int kDisplayRetryMs = 150;
+// drops a connection that arrives meanwhile: such a connection is tried again
+// until this long after the first try, which a reset on a loaded machine
+// (ten tries in 1.5 s once were not) stays well within.
+const int kDisplayRetryForMs = 10000;
+const int kDisplayRetryMs = 100;
 
 // The probe child holds its connection until this write end is closed.
 int s_nProbeRelease = -1;
@@ -159,9 +162,10 @@ bool XDisplayAnswers(const char* display) {
   if (pid == 0) {
     close(answer[0]);
     close(release[1]);
-    xcb_connection_t* c = nullptr;
-    for (int i = 0; i < kDisplayTries && !c; ++i) {
-      if (i) usleep(kDisplayRetryMs * 1000);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDisplayRetryForMs);
+    xcb_connection_t* c = ConnectAndAsk(display);
+    while (!c && std::chrono::steady_clock::now() < until) {
+      usleep(kDisplayRetryMs * 1000);
       c = ConnectAndAsk(display);
     }
     const char ok = c ? 1 : 0;
@@ -176,7 +180,7 @@ bool XDisplayAnswers(const char* display) {
   close(release[0]);
   pollfd p{answer[0], POLLIN, 0};
   int n;
-  while ((n = poll(&p, 1, kDisplayAnswerMs + kDisplayTries * kDisplayRetryMs)) < 0 && errno == EINTR) {
+  while ((n = poll(&p, 1, kDisplayAnswerMs + kDisplayRetryForMs)) < 0 && errno == EINTR) {
   }
   char ok = 0;
   const bool bAnswered = n == 1 && read(answer[0], &ok, 1) == 1 && ok == 1;

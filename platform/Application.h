@@ -10,8 +10,9 @@ class TApplication {
   static void Initialize(int& argc, char** argv, void (*pNoWindowSystem)() = nullptr);
   static bool Initialized();
   // False when Qt could not open its windows: no display named, or an X display
-  // that does not answer within a few seconds. Asked before Initialize; the
-  // connection that answered is kept until Initialize has Qt's own.
+  // that has not answered within 15 s (a dropped or refused connection is
+  // tried again for 10 s). Asked before Initialize; the connection that
+  // answered is kept until Initialize has Qt's own.
   static bool WindowSystemReachable();
   static void SetTitle(const std::string& title);
   static std::string Title();
