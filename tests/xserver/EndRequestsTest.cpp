@@ -1,8 +1,9 @@
 // The program asked to end from outside its own controls (a window destroyed
 // by another client, SIGTERM, SIGINT, SIGHUP) ends as Escape ends it: exit
 // code 0, the sound device closed. Its X connection cut, or a refusal box
-// answered, it ends with code 1, the sound device closed all the same. Run as
-// a child process on the test's X server.
+// answered, it ends with code 1, the sound device closed all the same. The
+// shipped program, run as a child process on the test's X server; past its
+// dialog, Start is clicked as another client clicks.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -28,20 +29,16 @@ extern char** environ;
 namespace {
 using namespace std::chrono_literals;
 
-// The program started as a user starts it, at its start-up dialog, or past it,
-// flying (the benchmarks' build, the same program with Start pressed for it);
-// its sound goes to a WAV file that OpenAL completes only when the device closes.
-// `program` is the built one unless given.
-pid_t StartProgram(const TTempDir& dir, bool bPastDialog, const std::string& extraEnv = "",
-                   std::string program = "") {
+// The program started as a user starts it; its sound goes to a WAV file that
+// OpenAL completes only when the device closes. `program` is the built one
+// unless given.
+pid_t StartProgram(const TTempDir& dir, const std::string& extraEnv = "", std::string program = "") {
   const std::string conf = dir.Path() + "/alsoft.conf";
   std::ofstream(conf) << "[general]\ndrivers=wave\n[wave]\nfile=" << dir.Path() << "/out.wav\n";
   // In a sanitizer build, leaks inside the desktop libraries (D-Bus, fontconfig)
   // would turn a clean end into exit code 1; the exit code is what is judged here.
   std::vector<std::string> env = {"ALSOFT_DRIVERS=wave", "ALSOFT_CONF=" + conf, "QT_QPA_PLATFORM=xcb",
                                   "ASAN_OPTIONS=detect_leaks=0"};
-  if (bPastDialog)
-    env.insert(env.end(), {"CRV44_BENCH_QUALITY=1", "CRV44_BENCH_SECONDS=600", "CRV44_BENCH_STATS=" + dir.Path() + "/stats.txt"});
   if (!extraEnv.empty()) env.push_back(extraEnv);
   const size_t nOwn = env.size();
   for (char** e = environ; *e; ++e) {
@@ -53,8 +50,7 @@ pid_t StartProgram(const TTempDir& dir, bool bPastDialog, const std::string& ext
   std::vector<char*> envp;
   for (std::string& s : env) envp.push_back(s.data());
   envp.push_back(nullptr);
-  // Past the dialog: the benchmarks' build of the program, which presses Start itself.
-  if (program.empty()) program = BuiltProgramDir() + (bPastDialog ? "bench_loop" : "crv44");
+  if (program.empty()) program = BuiltProgramDir() + "crv44";
   const pid_t pid = fork();
   if (pid == 0) {
     prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlives the test
@@ -89,17 +85,55 @@ xcb_window_t FindShownWindow(xcb_connection_t* c, TWindow which) {
   return found;
 }
 
-// A program folder of its own: a copy of the built program (which presses
-// Start itself) beside the built flight model's files and an archive that is
-// only its first bytes.
+// A program folder of its own: a copy of the built program beside the built
+// flight model's files and an archive that is only its first bytes.
 std::string ProgramWithDamagedArchive(const TTempDir& dir) {
   namespace fs = std::filesystem;
   const fs::path folder = fs::path(dir.Path()) / "program";
   fs::create_directories(folder / "data");
-  fs::copy_file(BuiltProgramDir() + "bench_loop", folder / "crv44");
+  fs::copy_file(BuiltProgramDir() + "crv44", folder / "crv44");
   fs::create_directory_symlink(fs::path(BuiltProgramDir()) / "data" / "jsbsim", folder / "data" / "jsbsim");
   std::ofstream(folder / "data" / "crv44.bin") << "KX";
   return (folder / "crv44").string();
+}
+// The start-up dialog's Start button, in the dialog's window.
+const int kStartX = 439 + 90, kStartY = 371 + 10;
+
+void SendButton(xcb_connection_t* c, xcb_window_t window, uint8_t type) {
+  xcb_button_press_event_t e{};
+  e.response_type = type;
+  e.detail = 1;
+  e.root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+  e.event = window;
+  e.event_x = e.root_x = kStartX;
+  e.event_y = e.root_y = kStartY;
+  e.same_screen = 1;
+  if (type == XCB_BUTTON_RELEASE) e.state = XCB_BUTTON_MASK_1;
+  const uint32_t mask = type == XCB_BUTTON_PRESS ? XCB_EVENT_MASK_BUTTON_PRESS : XCB_EVENT_MASK_BUTTON_RELEASE;
+  xcb_send_event(c, 0, window, mask, reinterpret_cast<const char*>(&e));
+}
+
+// Presses Start in the program's dialog as a click of another client does
+// (again, should one be lost), until the dialog is gone; false when it never
+// showed or stayed.
+bool PressStart(xcb_connection_t* c, pid_t pid) {
+  xcb_window_t dialog = 0;
+  for (auto until = std::chrono::steady_clock::now() + 90s; !dialog && std::chrono::steady_clock::now() < until;) {
+    std::this_thread::sleep_for(100ms);
+    dialog = FindShownWindow(c, AnyWindow);
+    if (waitpid(pid, nullptr, WNOHANG) == pid) return false;
+  }
+  if (!dialog) return false;
+  for (int nClick = 0; nClick < 10; ++nClick) {
+    SendButton(c, dialog, XCB_BUTTON_PRESS);
+    SendButton(c, dialog, XCB_BUTTON_RELEASE);
+    xcb_flush(c);
+    for (int i = 0; i < 40; ++i) {
+      std::this_thread::sleep_for(50ms);
+      if (FindShownWindow(c, AnyWindow) != dialog) return true;
+    }
+  }
+  return false;
 }
 }  // namespace
 
@@ -131,9 +165,14 @@ TEST(EndRequests, EveryEndFromOutsideOrByARefusalClosesTheSoundDevice) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.how);
     TTempDir dir;
-    const pid_t pid = StartProgram(dir, k.start != AtDialog, k.start == NoOpenGL ? "CRV44_EGL_PATH=none" : "",
+    const pid_t pid = StartProgram(dir, k.start == NoOpenGL ? "CRV44_EGL_PATH=none" : "",
                                    k.start == DamagedArchive ? ProgramWithDamagedArchive(dir) : "");
     ASSERT_GT(pid, 0);
+    if (k.start != AtDialog && !PressStart(c, pid)) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+      FAIL() << "Start could not be pressed";
+    }
     xcb_window_t window = 0;
     for (auto until = std::chrono::steady_clock::now() + 90s; !window && std::chrono::steady_clock::now() < until;) {
       std::this_thread::sleep_for(100ms);
