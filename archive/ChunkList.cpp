@@ -135,7 +135,7 @@ void TKXChunkList::Clear() {
   m_Chunks.clear();
 }
 
-SoNode* TKXChunkList::ReadModel() const {
+SoNode* TKXChunkList::ReadModel(TagSceneRefusal* pWhy) const {
   // The last scene text is the model: one that cannot be read leaves none.
   const TKXChunk* pLast = nullptr;
   int nPictures = 0;
@@ -143,9 +143,15 @@ SoNode* TKXChunkList::ReadModel() const {
     if (pChunk->GetType() == ctVrmlShape) pLast = pChunk;
     if (pChunk->GetType() == ctImageRawRgba) ++nPictures;
   }
-  if (nPictures > KX_MAX_MODEL_PICTURES) return nullptr;
-  if (!pLast || !pLast->Common().pData || pLast->Common().nSize < 1) return nullptr;
-  return ReadSceneText(pLast->Common().pData, size_t(pLast->Common().nSize));
+  auto refuse = [pWhy](const std::string& rule) {
+    if (pWhy) *pWhy = {rule, 0, 0};
+    return nullptr;
+  };
+  if (nPictures > KX_MAX_MODEL_PICTURES)
+    return refuse("oltre " + std::to_string(KX_MAX_MODEL_PICTURES) + " immagini nella lista");
+  if (!pLast) return refuse("nessun testo del modello");
+  if (!pLast->Common().pData || pLast->Common().nSize < 1) return refuse("testo del modello vuoto");
+  return ReadSceneText(pLast->Common().pData, size_t(pLast->Common().nSize), pWhy);
 }
 
 namespace {

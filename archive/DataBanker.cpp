@@ -95,11 +95,14 @@ class TItemScope {
 
 // The model the scene builder takes from a shape list, referenced, with its
 // images taken from nBudget (bFits false when they did not fit); null when the
-// list is no shape list or its model cannot be read.
-SoNode* ReadShape(const TKXChunkList& list, size_t& nBudget, bool& bFits) {
+// list is no shape list or its model cannot be read (why says so).
+SoNode* ReadShape(const TKXChunkList& list, size_t& nBudget, bool& bFits, TagSceneRefusal& why) {
   bFits = true;
-  if (list.GetType() != KX_SHAPE_LIST) return nullptr;
-  SoNode* pNode = list.ReadModel();
+  if (list.GetType() != KX_SHAPE_LIST) {
+    why = {"la lista non è di un modello", 0, 0};
+    return nullptr;
+  }
+  SoNode* pNode = list.ReadModel(&why);
   if (!pNode) return nullptr;
   pNode->ref();
   bFits = list.ApplyImages(pNode, nBudget);
@@ -270,8 +273,18 @@ void TDataBanker::CheckArchive(size_t nLimit) {
     switch (req.Request) {
       case rqShape: {
         bool bFits = true;
-        SoNode* pNode = ReadShape(*pList, nBudget, bFits);
-        if (!pNode) throw EDataBanker(listText);
+        TagSceneRefusal why;
+        SoNode* pNode = ReadShape(*pList, nBudget, bFits, why);
+        if (!pNode) {
+          // The box names the list as damaged; the model's author needs the rule and the place.
+          if (why.nLine > 0)
+            std::fprintf(stderr, "Modello della lista %d rifiutato, riga %d, colonna %d: %s\n", req.nListId, why.nLine,
+                         why.nColumn, why.Rule.c_str());
+          else
+            std::fprintf(stderr, "Modello della lista %d rifiutato: %s\n", req.nListId, why.Rule.c_str());
+          std::fflush(stderr);
+          throw EDataBanker(listText);
+        }
         pDecoded->models[req.nListId].pNode = pNode;
         if (!bFits) throw EDataBanker(listText + tooMuch);
         break;

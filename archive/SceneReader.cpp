@@ -101,8 +101,8 @@ enum TGroupKind {
 };
 
 // Where the node is drawn: sets what the shapes after it index, or checks a
-// shape against what they index there; false refuses the model.
-typedef bool (*TDrawRule)(const SoNode& node, TagDrawState& s);
+// shape against what they index there; the rule it breaks, empty when none.
+typedef std::string (*TDrawRule)(const SoNode& node, TagDrawState& s);
 
 struct TagNodeRule {
   const char* pType;  // the name in the text; the library's own "So" form is taken too
@@ -124,11 +124,11 @@ TagNodeRule Shape(const char* pType, std::vector<TagFieldRule> fields, TDrawRule
   return {pType, std::move(fields), gkNone, true, nOwnSize, pCheck};
 }
 
-bool CheckIndexedFaceSet(const SoNode& node, TagDrawState& s);
-bool CheckFaceSet(const SoNode& node, TagDrawState& s);
+std::string CheckIndexedFaceSet(const SoNode& node, TagDrawState& s);
+std::string CheckFaceSet(const SoNode& node, TagDrawState& s);
 // A solid of nParts parts (sides of a cube, parts of a cylinder or cone).
 template <int nParts>
-bool CheckSolid(const SoNode& node, TagDrawState& s);
+std::string CheckSolid(const SoNode& node, TagDrawState& s);
 
 // Metres: no model is a thousand kilometres across.
 const double kFar = 1e6;
@@ -181,38 +181,38 @@ const std::vector<TagNodeRule>& NodeTable() {
                  const SoMaterial& m = static_cast<const SoMaterial&>(n);
                  if (m.diffuseColor.getNum() > 0) s.nDiffuse = m.diffuseColor.getNum();
                  if (m.transparency.getNum() > 0) s.nTransparency = m.transparency.getNum();
-                 return true;
+                 return std::string();
                }),
       Property("BaseColor", {{"rgb", fkMFColor, 0, 1, {}}},
                [](const SoNode& n, TagDrawState& s) {
                  const SoBaseColor& c = static_cast<const SoBaseColor&>(n);
                  if (c.rgb.getNum() > 0) s.nDiffuse = c.rgb.getNum();
-                 return true;
+                 return std::string();
                }),
       Property("MaterialBinding", {{"value", fkEnum, 0, 0, kBindings}},
                [](const SoNode& n, TagDrawState& s) {
                  s.nMaterialBinding = static_cast<const SoMaterialBinding&>(n).value.getValue();
-                 return true;
+                 return std::string();
                }),
       Property("NormalBinding", {{"value", fkEnum, 0, 0, kBindings}},
                [](const SoNode& n, TagDrawState& s) {
                  s.nNormalBinding = static_cast<const SoNormalBinding&>(n).value.getValue();
-                 return true;
+                 return std::string();
                }),
       Property("Normal", {{"vector", fkMFVec3f, -kFar, kFar, {}}},
                [](const SoNode& n, TagDrawState& s) {
                  s.nNormals = static_cast<const SoNormal&>(n).vector.getNum();
-                 return true;
+                 return std::string();
                }),
       Property("Coordinate3", {{"point", fkMFVec3f, -kFar, kFar, {}}},
                [](const SoNode& n, TagDrawState& s) {
                  s.nCoords = static_cast<const SoCoordinate3&>(n).point.getNum();
-                 return true;
+                 return std::string();
                }),
       Property("TextureCoordinate2", {{"point", fkMFVec2f, -kFar, kFar, {}}},
                [](const SoNode& n, TagDrawState& s) {
                  s.nTexCoords = static_cast<const SoTextureCoordinate2&>(n).point.getNum();
-                 return true;
+                 return std::string();
                }),
       Plain("Texture2",
             {{"wrapS", fkEnum, 0, 0, {"REPEAT", "CLAMP"}},
@@ -304,11 +304,41 @@ bool IsLetter(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z
 bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
 bool IsPunct(uint8_t c) { return strchr("{}[](),|", c) != nullptr && c != 0; }
 
+// The first rule a text breaks, and the byte where it does.
+struct TagWhy {
+  std::string Rule;
+  size_t nAt = 0;
+  // Keeps the first reason given; false, for the refusal to return.
+  bool Refuse(size_t at, std::string rule) {
+    if (Rule.empty()) {
+      Rule = std::move(rule);
+      nAt = at;
+    }
+    return false;
+  }
+};
+
+// A token or word as standard error may show it: short, and printable.
+std::string Shown(const std::string& text) {
+  std::string s;
+  for (size_t i = 0; i < text.size() && i < 40; ++i) s += text[i] >= 0x20 && text[i] < 0x7f ? text[i] : '?';
+  return "\"" + s + (text.size() > 40 ? "...\"" : "\"");
+}
+
+std::string Number(double v) {
+  char text[32];
+  snprintf(text, sizeof text, "%g", v);
+  return text;
+}
+
 // Cuts the text into words, numbers, strings and punctuation, each token at
 // most KX_MAX_SCENE_TOKEN bytes; comments run from # to the end of the line.
 class TTokenizer {
  public:
-  TTokenizer(const uint8_t* p, size_t n) : m_p(p), m_n(n), m_i(0) {}
+  TTokenizer(const uint8_t* p, size_t n, TagWhy& why) : m_p(p), m_n(n), m_i(0), m_Why(why) {}
+
+  // Where the token last read starts (the end of the text after the last).
+  size_t At() const { return m_nStart; }
 
   // The library takes the first line for a header only when the text starts
   // with '#', and it names a format when it begins with one of the library's
@@ -327,7 +357,8 @@ class TTokenizer {
       const SbString header = SoDB::getHeaderString(i);
       size_t nHeader = size_t(header.getLength());
       while (nHeader > 0 && header[int(nHeader - 1)] == ' ') --nHeader;
-      if (nHeader > 0 && begins(header.getString(), nHeader)) return false;
+      if (nHeader > 0 && begins(header.getString(), nHeader))
+        return m_Why.Refuse(0, "formato non letto: " + Shown(std::string(header.getString(), nHeader)));
     }
     return true;
   }
@@ -346,6 +377,7 @@ class TTokenizer {
       }
       break;
     }
+    m_nStart = m_i;
     if (m_i == m_n) {
       t.Type = ttEnd;
       return true;
@@ -364,11 +396,12 @@ class TTokenizer {
         // As the library reads a string: a backslash escapes a quote and
         // stands for itself before anything else.
         if (ch == '\\' && m_i + 1 < m_n && m_p[m_i + 1] == '"') ch = m_p[++m_i];
-        else if (ch < 0x20 || ch == 0x7f) return false;
-        if (t.Text.size() == size_t(KX_MAX_SCENE_TOKEN)) return false;
+        else if (ch < 0x20 || ch == 0x7f) return m_Why.Refuse(m_i, "carattere di controllo in una stringa");
+        if (t.Text.size() == size_t(KX_MAX_SCENE_TOKEN))
+          return m_Why.Refuse(m_nStart, "stringa oltre " + std::to_string(KX_MAX_SCENE_TOKEN) + " byte");
         t.Text += char(ch);
       }
-      if (m_i == m_n) return false;
+      if (m_i == m_n) return m_Why.Refuse(m_nStart, "stringa non chiusa");
       ++m_i;
       return true;
     }
@@ -381,23 +414,34 @@ class TTokenizer {
       t.Type = ttNumber;
       pPart = [](uint8_t ch) { return IsLetter(ch) || IsDigit(ch) || ch == '.' || ch == '+' || ch == '-'; };
     } else {
-      return false;
+      return Unexpected();
     }
     const size_t nStart = m_i;
     while (m_i < m_n && pPart(m_p[m_i])) {
-      if (m_i - nStart == size_t(KX_MAX_SCENE_TOKEN)) return false;
+      if (m_i - nStart == size_t(KX_MAX_SCENE_TOKEN))
+        return m_Why.Refuse(nStart, "parola o numero oltre " + std::to_string(KX_MAX_SCENE_TOKEN) + " byte");
       ++m_i;
     }
     // A token ends at a blank, a punctuation mark, a comment or the end.
-    if (m_i < m_n && !IsBlank(m_p[m_i]) && !IsPunct(m_p[m_i]) && m_p[m_i] != '#') return false;
+    if (m_i < m_n && !IsBlank(m_p[m_i]) && !IsPunct(m_p[m_i]) && m_p[m_i] != '#') return Unexpected();
     t.Text.assign(reinterpret_cast<const char*>(m_p + nStart), m_i - nStart);
     return true;
   }
 
  private:
+  bool Unexpected() {
+    const uint8_t c = m_p[m_i];
+    char text[48];
+    if (c > 0x20 && c < 0x7f) snprintf(text, sizeof text, "carattere non ammesso: '%c'", c);
+    else snprintf(text, sizeof text, "carattere non ammesso: byte 0x%02x", c);
+    return m_Why.Refuse(m_i, text);
+  }
+
   const uint8_t* m_p;
   size_t m_n;
   size_t m_i;
+  size_t m_nStart = 0;
+  TagWhy& m_Why;
 };
 
 // A decimal number, as a float: digits with an optional point and exponent.
@@ -465,6 +509,7 @@ struct TagFieldValue {
 
 struct TagSceneNode {
   const TagNodeRule* pRule = nullptr;
+  size_t nAt = 0;  // where its type is written
   std::string Name;
   std::vector<TagFieldValue> Fields;
   std::vector<TagSceneNode*> Children;
@@ -477,14 +522,18 @@ struct TagSceneNode {
 
 class TSceneParser {
  public:
-  TSceneParser(const uint8_t* p, size_t n) : m_Tokens(p, n) {}
+  TSceneParser(const uint8_t* p, size_t n, TagWhy& why) : m_Tokens(p, n, why), m_Why(why) {}
 
   // The one node the text holds, or null.
   TagSceneNode* Parse() {
     if (!m_Tokens.Header() || !Advance()) return nullptr;
     TagSceneNode* pRoot = nullptr;
     if (!ParseNode(1, pRoot)) return nullptr;
-    return m_Token.Type == ttEnd ? pRoot : nullptr;
+    if (m_Token.Type != ttEnd) {
+      Fail("testo dopo il nodo del modello: " + Found());
+      return nullptr;
+    }
+    return pRoot;
   }
   // Nodes in the order their text ended: children before the groups that hold them.
   const std::vector<TagSceneNode*>& Completed() const { return m_Completed; }
@@ -493,40 +542,55 @@ class TSceneParser {
   bool Advance() { return m_Tokens.Next(m_Token); }
   bool IsPunct(char c) const { return m_Token.Type == ttPunct && m_Token.Text[0] == c; }
   bool IsWord(const char* p) const { return m_Token.Type == ttWord && m_Token.Text == p; }
+  bool Fail(std::string rule) { return m_Why.Refuse(m_Tokens.At(), std::move(rule)); }
+  std::string Found() const { return m_Token.Type == ttEnd ? "il testo finisce" : "trovato " + Shown(m_Token.Text); }
 
   bool ParseNode(int nDepth, TagSceneNode*& pOut) {
-    if (nDepth > KX_MAX_SCENE_NESTING || m_Token.Type != ttWord) return false;
+    if (nDepth > KX_MAX_SCENE_NESTING)
+      return Fail("annidamento oltre " + std::to_string(KX_MAX_SCENE_NESTING) + " livelli");
+    if (m_Token.Type != ttWord) return Fail("atteso un nodo, " + Found());
     if (IsWord("USE")) {
+      if (!Advance() || m_Token.Type != ttWord) return Fail("atteso un nome dopo USE, " + Found());
       // The library's reference runs to the next blank: "USE a}" names "a}".
-      if (!Advance() || m_Token.Type != ttWord || !m_Tokens.BlankNext()) return false;
+      if (!m_Tokens.BlankNext()) return Fail("dopo il nome usato " + Shown(m_Token.Text) + " manca uno spazio");
       auto it = m_Names.find(m_Token.Text);
+      if (it == m_Names.end()) return Fail("nome non definito prima: " + Shown(m_Token.Text));
       // A node still open would hold itself.
-      if (it == m_Names.end() || it->second->bOpen) return false;
+      if (it->second->bOpen) return Fail("nodo usato dentro se stesso: " + Shown(m_Token.Text));
       pOut = it->second;
       return Advance();
     }
     std::string name;
     if (IsWord("DEF")) {
-      if (!Advance() || m_Token.Type != ttWord) return false;
+      if (!Advance() || m_Token.Type != ttWord) return Fail("atteso un nome dopo DEF, " + Found());
       name = m_Token.Text;
-      if (!Advance() || m_Token.Type != ttWord) return false;
+      if (!Advance() || m_Token.Type != ttWord) return Fail("atteso un nodo dopo DEF " + Shown(name) + ", " + Found());
     }
     const TagNodeRule* pRule = FindNodeRule(m_Token.Text);
-    if (!pRule || m_Nodes.size() >= size_t(KX_MAX_MODEL_NODES)) return false;
-    if (!Advance() || !IsPunct('{') || !Advance()) return false;
+    if (!pRule) return Fail("tipo di nodo non ammesso: " + Shown(m_Token.Text));
+    if (m_Nodes.size() >= size_t(KX_MAX_MODEL_NODES))
+      return Fail("oltre " + std::to_string(KX_MAX_MODEL_NODES) + " nodi");
+    const size_t nAt = m_Tokens.At();
+    if (!Advance() || !IsPunct('{')) return Fail(std::string("atteso '{' dopo ") + pRule->pType + ", " + Found());
+    if (!Advance()) return false;
     m_Nodes.emplace_back(new TagSceneNode);
     TagSceneNode* pNode = m_Nodes.back().get();
     pOut = pNode;
     pNode->pRule = pRule;
+    pNode->nAt = nAt;
     pNode->Name = name;
     if (!name.empty()) m_Names[name] = pNode;
     if (IsWord("fields") && !ParseDeclarations(*pRule)) return false;
     while (!IsPunct('}')) {
-      if (m_Token.Type != ttWord) return false;
+      if (m_Token.Type != ttWord)
+        return Fail(std::string("atteso un campo") + (pRule->Group != gkNone ? " o un nodo" : "") + " in " + pRule->pType +
+                    ", " + Found());
       const TagFieldRule* pField = FindFieldRule(*pRule, m_Token.Text);
       if (pField) {
         // Fields come before children.
-        if (!pNode->Children.empty() || !Advance()) return false;
+        if (!pNode->Children.empty())
+          return Fail(std::string("il campo ") + pField->pName + " viene dopo i nodi figli di " + pRule->pType);
+        if (!Advance()) return false;
         TagFieldValue value;
         value.pRule = pField;
         if (!ParseValue(value)) return false;
@@ -536,7 +600,7 @@ class TSceneParser {
         else pNode->Fields.push_back(std::move(value));
         continue;
       }
-      if (pRule->Group == gkNone) return false;
+      if (pRule->Group == gkNone) return Fail(std::string(pRule->pType) + " non ha il campo " + Shown(m_Token.Text));
       TagSceneNode* pChild = nullptr;
       if (!ParseNode(nDepth + 1, pChild)) return false;
       pNode->Children.push_back(pChild);
@@ -549,13 +613,17 @@ class TSceneParser {
   // The library writes `fields [ SFColor horizonColor, ... ]` before the
   // values of a node type it does not know: each must be a field of the type.
   bool ParseDeclarations(const TagNodeRule& rule) {
-    if (!Advance() || !IsPunct('[') || !Advance()) return false;
+    if (!Advance() || !IsPunct('[')) return Fail("atteso '[' dopo fields, " + Found());
+    if (!Advance()) return false;
     while (!IsPunct(']')) {
-      if (m_Token.Type != ttWord) return false;
+      if (m_Token.Type != ttWord) return Fail("atteso il tipo di un campo in fields, " + Found());
       const std::string type = m_Token.Text;
-      if (!Advance() || m_Token.Type != ttWord) return false;
+      if (!Advance() || m_Token.Type != ttWord) return Fail("atteso il nome di un campo in fields, " + Found());
       const TagFieldRule* pField = FindFieldRule(rule, m_Token.Text);
-      if (!pField || type != kKinds[pField->Kind].pType || !Advance()) return false;
+      if (!pField) return Fail(std::string(rule.pType) + " non ha il campo " + Shown(m_Token.Text));
+      if (type != kKinds[pField->Kind].pType)
+        return Fail(std::string("il campo ") + pField->pName + " è " + kKinds[pField->Kind].pType + ", non " + Shown(type));
+      if (!Advance()) return false;
       if (IsPunct(',') && !Advance()) return false;
     }
     return Advance();
@@ -563,9 +631,13 @@ class TSceneParser {
 
   bool ParseNumber(const TagFieldRule& rule, std::vector<double>& out) {
     double v = 0;
-    if (m_Token.Type != ttNumber) return false;
-    if (!(kKinds[rule.Kind].bInteger ? ParseInt(m_Token.Text, v) : ParseFloat(m_Token.Text, v))) return false;
-    if (!(v >= rule.dMin && v <= rule.dMax)) return false;
+    if (m_Token.Type != ttNumber) return Fail(std::string("atteso un numero per ") + rule.pName + ", " + Found());
+    const bool bInteger = kKinds[rule.Kind].bInteger;
+    if (!(bInteger ? ParseInt(m_Token.Text, v) : ParseFloat(m_Token.Text, v)))
+      return Fail(std::string(bInteger ? "intero" : "numero") + " non valido per " + rule.pName + ": " + Shown(m_Token.Text));
+    if (!(v >= rule.dMin && v <= rule.dMax))
+      return Fail(std::string(rule.pName) + " fuori da " + Number(rule.dMin) + " ... " + Number(rule.dMax) + ": " +
+                  Shown(m_Token.Text));
     out.push_back(v);
     return Advance();
   }
@@ -575,13 +647,14 @@ class TSceneParser {
     const TagKindInfo& kind = kKinds[rule.Kind];
     ++value.nValues;
     if (rule.Kind == fkString) {
-      if (m_Token.Type != ttString) return false;
+      if (m_Token.Type != ttString) return Fail(std::string("attesa una stringa fra virgolette per ") + rule.pName + ", " + Found());
       value.Text = m_Token.Text;
       return Advance();
     }
     // A name is written as a word or in quotes.
     if (rule.Kind == fkName) {
-      if (m_Token.Type != ttString && m_Token.Type != ttWord) return false;
+      if (m_Token.Type != ttString && m_Token.Type != ttWord)
+        return Fail(std::string("atteso un nome per ") + rule.pName + ", " + Found());
       value.Text = m_Token.Text;
       return Advance();
     }
@@ -589,24 +662,30 @@ class TSceneParser {
       auto known = [&rule](const std::string& w) {
         return std::any_of(rule.Words.begin(), rule.Words.end(), [&w](const char* p) { return w == p; });
       };
+      auto unknown = [&]() {
+        return Fail(std::string("valore non ammesso per ") + rule.pName + ": " +
+                    (m_Token.Type == ttEnd ? "il testo finisce" : Shown(m_Token.Text)));
+      };
       if (rule.Kind == fkBitMask && IsPunct('(')) {
         do {
-          if (!Advance() || m_Token.Type != ttWord || !known(m_Token.Text)) return false;
+          if (!Advance() || m_Token.Type != ttWord || !known(m_Token.Text)) return unknown();
           value.Words.push_back(m_Token.Text);
           if (!Advance()) return false;
         } while (IsPunct('|'));
-        return IsPunct(')') && Advance();
+        if (!IsPunct(')')) return Fail(std::string("atteso ')' o '|' in ") + rule.pName + ", " + Found());
+        return Advance();
       }
-      if (m_Token.Type != ttWord || !known(m_Token.Text)) return false;
+      if (m_Token.Type != ttWord || !known(m_Token.Text)) return unknown();
       value.Words.push_back(m_Token.Text);
       return Advance();
     }
+    const size_t nAt = m_Tokens.At();
     for (int i = 0; i < kind.nNumbers; ++i)
       if (!ParseNumber(rule, value.Numbers)) return false;
     // A rotation about no axis has no meaning.
     if (rule.Kind == fkRotation) {
       const double* p = &value.Numbers[value.Numbers.size() - 4];
-      if (p[0] == 0 && p[1] == 0 && p[2] == 0) return false;
+      if (p[0] == 0 && p[1] == 0 && p[2] == 0) return m_Why.Refuse(nAt, std::string("rotazione senza asse in ") + rule.pName);
     }
     return true;
   }
@@ -622,6 +701,7 @@ class TSceneParser {
   }
 
   TTokenizer m_Tokens;
+  TagWhy& m_Why;
   TagToken m_Token;
   std::vector<std::unique_ptr<TagSceneNode>> m_Nodes;
   std::vector<TagSceneNode*> m_Completed;
@@ -750,13 +830,14 @@ uint64_t OwnSize(const TagSceneNode& node) {
 // Size, shapes drawn and depth of the graph under a node reached nLevel
 // levels down; false past a bound. Each node is measured once; recursion
 // stops at the nesting bound.
-bool Measure(TagSceneNode& node, int nLevel) {
-  if (nLevel > KX_MAX_SCENE_NESTING) return false;
+bool Measure(TagSceneNode& node, int nLevel, TagWhy& why) {
+  const std::string levels = "annidamento oltre " + std::to_string(KX_MAX_SCENE_NESTING) + " livelli";
+  if (nLevel > KX_MAX_SCENE_NESTING) return why.Refuse(node.nAt, levels);
   if (!node.bMeasured) {
     uint64_t nSize = OwnSize(node), nShapes = node.pRule->bShape ? 1 : 0;
     int nDepth = 0;
     for (TagSceneNode* pChild : node.Children) {
-      if (!Measure(*pChild, nLevel + 1)) return false;
+      if (!Measure(*pChild, nLevel + 1, why)) return false;
       nSize = CapAdd(nSize, pChild->nSize);
       nShapes = CapAdd(nShapes, pChild->nShapes);
       nDepth = std::max(nDepth, pChild->nDepth);
@@ -766,8 +847,14 @@ bool Measure(TagSceneNode& node, int nLevel) {
     node.nDepth = nDepth + 1;
     node.bMeasured = true;
   }
-  return node.nSize <= uint64_t(KX_MAX_MODEL_SIZE) && node.nShapes <= uint64_t(KX_MAX_MODEL_SHAPES) &&
-         nLevel - 1 + node.nDepth <= KX_MAX_SCENE_NESTING;
+  if (node.nSize > uint64_t(KX_MAX_MODEL_SIZE))
+    return why.Refuse(node.nAt, "dimensione oltre " + std::to_string(KX_MAX_MODEL_SIZE) +
+                                    " (nodi, valori e vertici, ogni parte condivisa contata per ogni via)");
+  if (node.nShapes > uint64_t(KX_MAX_MODEL_SHAPES))
+    return why.Refuse(node.nAt, "oltre " + std::to_string(KX_MAX_MODEL_SHAPES) +
+                                    " forme disegnate (ogni parte condivisa contata per ogni via)");
+  if (nLevel - 1 + node.nDepth > KX_MAX_SCENE_NESTING) return why.Refuse(node.nAt, levels);
+  return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -814,6 +901,18 @@ bool InRange(const SoMFInt32& list, int64_t nCount) {
   return true;
 }
 
+// A binding as standard error names it.
+std::string BindingText(int nBinding) {
+  switch (ClassOf(nBinding)) {
+    case bcOverall: return "per tutto";
+    case bcFace: return "per faccia o parte";
+    case bcFaceIndexed: return "per faccia o parte, con indici";
+    case bcVertex: return "per vertice";
+    case bcVertexIndexed: return "per vertice, con indici";
+  }
+  return "";
+}
+
 // What a binding needs of nCount values (materials or normals) for an indexed
 // face set of nFaces faces: one per face, or per entry of the coordinate
 // index list, in turn or through the shape's own index list (the coordinate
@@ -838,69 +937,85 @@ bool BindingFits(int nBinding, int64_t nCount, const SoMFInt32& indices, const S
 // Faces of at least three vertices, each index below the coordinates, one
 // -1 after each face (the last may go without); texture coordinates, normals
 // and materials as their bindings and index lists take them.
-bool CheckIndexedFaceSet(const SoNode& node, TagDrawState& s) {
+std::string CheckIndexedFaceSet(const SoNode& node, TagDrawState& s) {
   const SoIndexedFaceSet& set = static_cast<const SoIndexedFaceSet&>(node);
   const SoMFInt32& coords = set.coordIndex;
-  if (!InRange(coords, s.nCoords)) return false;
+  if (!InRange(coords, s.nCoords))
+    return "coordIndex fuori dalle " + std::to_string(s.nCoords) + " coordinate in vigore";
   int64_t nFaces = 0, nRun = 0;
   for (int i = 0; i < coords.getNum(); ++i) {
     if (coords[i] != SO_END_FACE_INDEX) {
       ++nRun;
       continue;
     }
-    if (nRun < 3) return false;
+    if (nRun < 3) return "una faccia di meno di tre vertici";
     ++nFaces;
     nRun = 0;
   }
   if (nRun > 0) {
-    if (nRun < 3) return false;
+    if (nRun < 3) return "una faccia di meno di tre vertici";
     ++nFaces;
   }
   // Without texture coordinates of the model's own the library makes them.
   const SoMFInt32& tex = set.textureCoordIndex;
-  if (!UnusedOrStartsWithAnIndex(tex)) return false;
-  if (s.nTexCoords == 0 ? !Unused(tex) : !ParallelIndices(Unused(tex) ? coords : tex, coords, s.nTexCoords))
-    return false;
+  if (!UnusedOrStartsWithAnIndex(tex)) return "textureCoordIndex comincia con un indice negativo";
+  if (s.nTexCoords == 0 && !Unused(tex)) return "textureCoordIndex senza coordinate di texture in vigore";
+  if (s.nTexCoords > 0 && !ParallelIndices(Unused(tex) ? coords : tex, coords, s.nTexCoords))
+    return "indici di texture non paralleli a coordIndex o fuori dalle " + std::to_string(s.nTexCoords) +
+           " coordinate di texture in vigore";
   // Without normals of the model's own the library makes them.
-  if (s.nNormals == 0 ? !Unused(set.normalIndex)
-                      : !BindingFits(s.nNormalBinding, s.nNormals, set.normalIndex, coords, nFaces))
-    return false;
-  return BindingFits(s.nMaterialBinding, s.Materials(), set.materialIndex, coords, nFaces);
+  if (s.nNormals == 0 && !Unused(set.normalIndex)) return "normalIndex senza normali in vigore";
+  if (s.nNormals > 0 && !BindingFits(s.nNormalBinding, s.nNormals, set.normalIndex, coords, nFaces))
+    return "normali insufficienti o indici fuori dalle " + std::to_string(s.nNormals) + " in vigore, legate " +
+           BindingText(s.nNormalBinding);
+  if (!BindingFits(s.nMaterialBinding, s.Materials(), set.materialIndex, coords, nFaces))
+    return "materiali insufficienti o indici fuori dai " + std::to_string(s.Materials()) + " in vigore, legati " +
+           BindingText(s.nMaterialBinding);
+  return std::string();
 }
 
 // Faces of at least three vertices taken in turn from startIndex on; -1,
 // the rest of the coordinates, only as the last count and for at least three.
 // Every list a binding takes per face or per vertex holds one for each.
-bool CheckFaceSet(const SoNode& node, TagDrawState& s) {
+std::string CheckFaceSet(const SoNode& node, TagDrawState& s) {
   const SoFaceSet& set = static_cast<const SoFaceSet&>(node);
   const int64_t nStart = set.startIndex.getValue();
   const SoMFInt32& counts = set.numVertices;
-  if (nStart < 0 || nStart > s.nCoords) return false;
+  const std::string coords = " le " + std::to_string(s.nCoords) + " coordinate in vigore";
+  if (nStart < 0 || nStart > s.nCoords) return "startIndex oltre" + coords;
   int64_t nUsed = 0;
   for (int i = 0; i < counts.getNum(); ++i) {
     int64_t n = counts[i];
     if (n == SO_END_FACE_INDEX && i == counts.getNum() - 1) n = s.nCoords - nStart - nUsed;
-    if (n < 3) return false;
+    if (n < 3) return "una faccia di meno di tre vertici";
     nUsed += n;
-    if (nStart + nUsed > s.nCoords) return false;
+    if (nStart + nUsed > s.nCoords) return "numVertices oltre" + coords;
   }
   // Values per face or per vertex, counted from startIndex on to be safe.
   auto needed = [&](int nBinding) {
     const TBindingClass c = ClassOf(nBinding);
     return c == bcOverall ? 1 : nStart + (c == bcFace || c == bcFaceIndexed ? int64_t(counts.getNum()) : nUsed);
   };
-  if (s.nTexCoords > 0 && s.nTexCoords < nStart + nUsed) return false;
-  if (s.nNormals > 0 && s.nNormals < needed(s.nNormalBinding)) return false;
-  return s.Materials() >= needed(s.nMaterialBinding);
+  if (s.nTexCoords > 0 && s.nTexCoords < nStart + nUsed)
+    return "meno coordinate di texture (" + std::to_string(s.nTexCoords) + ") che vertici";
+  if (s.nNormals > 0 && s.nNormals < needed(s.nNormalBinding))
+    return "normali insufficienti (" + std::to_string(s.nNormals) + " in vigore), legate " + BindingText(s.nNormalBinding);
+  if (s.Materials() < needed(s.nMaterialBinding))
+    return "materiali insufficienti (" + std::to_string(s.Materials()) + " in vigore), legati " +
+           BindingText(s.nMaterialBinding);
+  return std::string();
 }
 
 // The solids make their own vertices; a material per part binds one to each
 // of their sides (six), parts (three of a cylinder, two of a cone) or the
 // sphere. Bound per vertex they take the first, as bound overall.
 template <int nParts>
-bool CheckSolid(const SoNode&, TagDrawState& s) {
+std::string CheckSolid(const SoNode&, TagDrawState& s) {
   const TBindingClass c = ClassOf(s.nMaterialBinding);
-  return c == bcFace || c == bcFaceIndexed ? s.Materials() >= nParts : true;
+  if ((c == bcFace || c == bcFaceIndexed) && s.Materials() < nParts)
+    return "materiali insufficienti per " + std::to_string(nParts) + " parti (" + std::to_string(s.Materials()) +
+           " in vigore), legati " + BindingText(s.nMaterialBinding);
+  return std::string();
 }
 
 // Walks the graph as it is drawn (each shared part once per path, within the
@@ -908,18 +1023,23 @@ bool CheckSolid(const SoNode&, TagDrawState& s) {
 // what the transparency pass takes to come back to the node from the root
 // (it steps past every child before the one on its path); nTotal sums it
 // over the shapes drawn.
-bool Walk(const TagSceneNode& node, TagDrawState& s, uint64_t nSteps, uint64_t& nTotal) {
+bool Walk(const TagSceneNode& node, TagDrawState& s, uint64_t nSteps, uint64_t& nTotal, TagWhy& why) {
   const TagNodeRule& rule = *node.pRule;
   auto children = [&](TagDrawState& state) {
     for (size_t i = 0; i < node.Children.size(); ++i)
-      if (!Walk(*node.Children[i], state, nSteps + i + 1, nTotal)) return false;
+      if (!Walk(*node.Children[i], state, nSteps + i + 1, nTotal, why)) return false;
     return true;
   };
   if (rule.bShape) {
     nTotal += nSteps;
-    if (nTotal > uint64_t(KX_MAX_MODEL_PATH_STEPS)) return false;
+    if (nTotal > uint64_t(KX_MAX_MODEL_PATH_STEPS))
+      return why.Refuse(node.nAt, "oltre " + std::to_string(KX_MAX_MODEL_PATH_STEPS) +
+                                      " passi per tornare alle forme dalla radice (passaggio della trasparenza)");
   }
-  if (rule.pDraw && !rule.pDraw(*node.pBuilt, s)) return false;
+  if (rule.pDraw) {
+    std::string broken = rule.pDraw(*node.pBuilt, s);
+    if (!broken.empty()) return why.Refuse(node.nAt, std::move(broken));
+  }
   switch (rule.Group) {
     case gkNone: return true;
     case gkSeparator: {
@@ -931,33 +1051,61 @@ bool Walk(const TagSceneNode& node, TagDrawState& s, uint64_t nSteps, uint64_t& 
       const int n = static_cast<const SoSwitch*>(node.pBuilt)->whichChild.getValue();
       if (n == SO_SWITCH_NONE) return true;
       if (n == SO_SWITCH_ALL) return children(s);
-      return n >= 0 && size_t(n) < node.Children.size() &&
-             Walk(*node.Children[size_t(n)], s, nSteps + size_t(n) + 1, nTotal);
+      if (n < 0 || size_t(n) >= node.Children.size())
+        return why.Refuse(node.nAt, "Switch mostra il figlio " + std::to_string(n) + ", che non ha");
+      return Walk(*node.Children[size_t(n)], s, nSteps + size_t(n) + 1, nTotal, why);
     }
   }
   return false;
 }
 
-}  // namespace
+// The line and column (from 1, in bytes) of a place in the text; a line ends
+// at a line feed, a carriage return, or both together.
+void Place(const uint8_t* pText, size_t nAt, int& nLine, int& nColumn) {
+  nLine = 1;
+  size_t nLineStart = 0;
+  for (size_t i = 0; i < nAt; ++i) {
+    if (pText[i] == '\r' && i + 1 < nAt && pText[i + 1] == '\n') ++i;
+    if (pText[i] == '\n' || pText[i] == '\r') {
+      ++nLine;
+      nLineStart = i + 1;
+    }
+  }
+  nColumn = int(nAt - nLineStart) + 1;
+}
 
-SoNode* ReadSceneText(const uint8_t* pText, size_t nLen) {
+SoNode* ReadChecked(const uint8_t* pText, size_t nLen, TagWhy& why) {
   if (!pText || nLen == 0) return nullptr;
-  TSceneParser parser(pText, nLen);
+  TSceneParser parser(pText, nLen, why);
   TagSceneNode* pRoot = parser.Parse();
   if (!pRoot) return nullptr;
   // Measured before anything is made: a node shared a million times is refused unmade.
-  if (!Measure(*pRoot, 1)) return nullptr;
+  if (!Measure(*pRoot, 1, why)) return nullptr;
   const std::vector<TagSceneNode*>& nodes = parser.Completed();
   bool bOk = true;
-  for (size_t i = 0; bOk && i < nodes.size(); ++i) bOk = (nodes[i]->pBuilt = MakeNode(*nodes[i])) != nullptr;
+  for (size_t i = 0; bOk && i < nodes.size(); ++i)
+    if (!(nodes[i]->pBuilt = MakeNode(*nodes[i])))
+      bOk = why.Refuse(nodes[i]->nAt, std::string("la libreria non crea ") + nodes[i]->pRule->pType + " con questi campi");
   TagDrawState state;
   uint64_t nPathSteps = 0;
-  if (bOk) bOk = Walk(*pRoot, state, 0, nPathSteps);
+  if (bOk) bOk = Walk(*pRoot, state, 0, nPathSteps, why);
   // The reader's references go; a graph handed over keeps its root alive.
   SoNode* pNode = bOk ? pRoot->pBuilt : nullptr;
   if (pNode) pNode->ref();
   for (TagSceneNode* p : nodes)
     if (p->pBuilt) p->pBuilt->unref();
   if (pNode) pNode->unrefNoDelete();
+  return pNode;
+}
+
+}  // namespace
+
+SoNode* ReadSceneText(const uint8_t* pText, size_t nLen, TagSceneRefusal* pWhy) {
+  TagWhy why;
+  SoNode* pNode = ReadChecked(pText, nLen, why);
+  if (!pNode && pWhy) {
+    pWhy->Rule = why.Rule.empty() ? "testo vuoto" : why.Rule;
+    if (pText) Place(pText, std::min(why.nAt, nLen), pWhy->nLine, pWhy->nColumn);
+  }
   return pNode;
 }

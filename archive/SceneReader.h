@@ -7,6 +7,7 @@
 // its API from the checked values.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 class SoNode;
 
@@ -44,9 +45,17 @@ const float KX_MAX_MODEL_COMPLEXITY = 1.0f;
 // Longest token: a word, a number, a name or the inside of a string.
 const int KX_MAX_SCENE_TOKEN = 255;
 
-// One node read from Inventor 2 scene text, reference count 0; null when the
-// text breaks the grammar or a bound, names a node type or field the table
-// does not hold, or has a shape whose indices or counts reach past the lists
-// they index where it is drawn. Needs the scene library initialised (and the
-// sky node registered, for text that names it).
-SoNode* ReadSceneText(const uint8_t* pText, size_t nLen);
+// Why a text was refused: the rule it breaks, and where (line and column
+// from 1, the column in bytes), for the model's author.
+struct TagSceneRefusal {
+  std::string Rule;
+  int nLine = 0, nColumn = 0;
+};
+
+// One node read from Inventor 2 or VRML 1.0 scene text, reference count 0;
+// null when the text breaks the grammar or a bound, names a node type or field
+// the table does not hold, or has a shape whose indices or counts reach past
+// the lists they index where it is drawn (then pWhy, if given, says which rule
+// and where). Needs the scene library initialised (and the sky node
+// registered, for text that names it).
+SoNode* ReadSceneText(const uint8_t* pText, size_t nLen, TagSceneRefusal* pWhy = nullptr);

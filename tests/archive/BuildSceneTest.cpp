@@ -803,6 +803,63 @@ TEST_F(BuildSceneTest, IndicesAreCheckedByTheLibrarysRulesWhereTheShapeIsDrawn) 
   }
 }
 
+// A refused text names the rule it breaks and where: the byte, token or node
+// that breaks it, by line and column (lines end at \n, \r\n or \r).
+TEST_F(BuildSceneTest, ARefusalNamesTheRuleAndWhereItIsBroken) {
+  std::string deep = "Separator {\n";
+  for (int i = 1; i < KX_MAX_SCENE_NESTING; ++i) deep += "Group {\n";
+  deep += "  Group { }";
+  std::string many = "Separator {";
+  for (int i = 0; i < KX_MAX_MODEL_NODES - 1; ++i) many += " Info {}";
+  many += "\n  Info {} }";
+  std::string drawn = "Separator {\n  DEF m Material { transparency [";
+  for (int i = 0; i < 249999; ++i) drawn += " 0";
+  drawn += " ] }\n  USE m USE m USE m }";
+  struct {
+    const char* pWhat;
+    std::string text;
+    int nLine, nColumn;
+    const char* pRule;
+  } cases[] = {
+      // Tokens and the header
+      {"a control character", "Separator {\n  \x01 }", 2, 3, "carattere non ammesso: byte 0x01"},
+      {"a byte outside the grammar", "Separator {\r\n  Cube {} ; }", 2, 11, "carattere non ammesso: ';'"},
+      {"a string left open", "Separator {\n  Info { string \"abc }", 2, 17, "stringa non chiusa"},
+      {"a word past the token bound", "Separator {\n " + std::string(256, 'n') + " {} }", 2, 2, "parola o numero oltre 255 byte"},
+      {"a header of VRML 2", "#VRML V2.0 utf8\nGroup { }", 1, 1, "formato non letto: \"#VRML V2.0 utf8\""},
+      // Grammar
+      {"a node type not in the table", "#Inventor V2.1 ascii\nSeparator {\n\tCube {}\r\n\tNoSuchNode {} }", 4, 2,
+       "tipo di nodo non ammesso: \"NoSuchNode\""},
+      {"a field the type does not have", "Separator {\r  Cube { radius 1 } }", 2, 10, "Cube non ha il campo \"radius\""},
+      {"a name used before it is defined", "Separator { Cube {}\n  USE a DEF a Cube {} }", 2, 7, "nome non definito prima: \"a\""},
+      {"the text ends inside a node", "Separator { Cube {}\n", 2, 1, "atteso un campo o un nodo in Separator, il testo finisce"},
+      // Bounds on values and on the graph
+      {"a colour past 1", "Separator {\n  Material { diffuseColor [ 1 0 0, 0 1.5 0 ] } }", 2, 38,
+       "diffuseColor fuori da 0 ... 1: \"1.5\""},
+      {"one level past the nesting bound", deep, KX_MAX_SCENE_NESTING + 1, 3, "annidamento oltre 1000 livelli"},
+      {"one node past the node bound", many, 2, 3, "oltre 20000 nodi"},
+      {"a material drawn past the size bound", drawn, 1, 1, "dimensione oltre 1000000"},
+      // Index rules, at the shape drawn
+      {"a face past its coordinates",
+       "Separator {\n  Coordinate3 { point [ 0 0 0, 1 0 0, 0 1 0 ] }\n  IndexedFaceSet { coordIndex [ 0, 1, 3, -1 ] } }", 3, 3,
+       "coordIndex fuori dalle 3 coordinate in vigore"},
+      {"a cube one colour short",
+       "Separator { Material { diffuseColor [ 1 0 0, 1 0 0, 1 0 0, 1 0 0, 1 0 0 ] }\n"
+       "  MaterialBinding { value PER_PART }\n  DEF box Cube {} }",
+       3, 11, "materiali insufficienti per 6 parti (5 in vigore), legati per faccia o parte"},
+      {"a switch showing a child it does not have", "Separator {\n  Switch { whichChild 1 Cube {} } }", 2, 3,
+       "Switch mostra il figlio 1, che non ha"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pWhat);
+    TagSceneRefusal why;
+    EXPECT_EQ(ReadSceneText(reinterpret_cast<const uint8_t*>(c.text.data()), c.text.size(), &why), nullptr);
+    EXPECT_NE(why.Rule.find(c.pRule), std::string::npos) << why.Rule;
+    EXPECT_EQ(why.nLine, c.nLine) << why.Rule;
+    EXPECT_EQ(why.nColumn, c.nColumn) << why.Rule;
+  }
+}
+
 TEST_F(BuildSceneTest, ModelBoundsHoldAtTheirEdges) {
   // A list of nValues values drawn nUses times, and an empty group or not:
   // 1 + nUses * (1 + nValues) (+ 1) towards the size bound.

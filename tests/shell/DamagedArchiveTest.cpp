@@ -309,6 +309,10 @@ TEST(DamagedArchive, EveryDamageIsNamedInABoxAndEndsWithCodeOne) {
       {"scene text that does not read",
        [](TArchiveCopy& a) { SetSceneText(a, 3310, "#Inventor V2.1 ascii\nSeparator { Cube { width } "); },
        nullptr, "Archivio danneggiato: lista 3310"},
+      // The box names the list; standard error tells the author the rule and the place.
+      {"scene text whose rule and place go to standard error",
+       [](TArchiveCopy& a) { SetSceneText(a, 3310, "#Inventor V2.1 ascii\nSeparator {\n  Cube { radius 1 } }\n"); },
+       nullptr, "Modello della lista 3310 rifiutato, riga 3, colonna 10: Cube non ha il campo \"radius\""},
       // What the library's own reader and renderer did with text the old check let through.
       {"scene text with a number of 2,100 digits",
        [](TArchiveCopy& a) { SetSceneText(a, 3370, "#Inventor V2.1 ascii\nSeparator { Cube { width 0." + std::string(2100, '0') + "1 } }\n"); },
