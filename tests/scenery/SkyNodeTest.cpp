@@ -101,6 +101,8 @@ TEST_F(SkyNodeTest, SceneTextNamingTheNodeReadsAndWritesBack) {
       {"#Inventor V2.1 ascii\nSeparator { SoSkyNode { } }", kDefaults},
       {"Separator { Cube { } SoSkyNode { horizonHeight 2.5 skyTopColor 1 0 0 horizonColor 0.1 0.2 0.3 } }",
        {SbColor(0.1f, 0.2f, 0.3f), 2.5f, SbColor(0.0f, 0.4f, 0.7f), SbColor(1, 0, 0)}},
+      {"Separator { SoSkyNode { fields [ SFFloat horizonHeight, SFColor skyBottomColor ] horizonHeight -3 } }",
+       {SbColor(0.8f, 0.8f, 1.0f), -3.0f, SbColor(0.0f, 0.4f, 0.7f), SbColor(0.0f, 0.0f, 0.44f)}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -109,6 +111,7 @@ TEST_F(SkyNodeTest, SceneTextNamingTheNodeReadsAndWritesBack) {
     SoSkyNode* pSky = FindSky(pScene);
     ASSERT_NE(pSky, nullptr);
     ExpectFields(pSky, c.want);
+    EXPECT_TRUE(ReadAsTheLibraryReads(pScene, c.text));
 
     // Written as an extension node, with its field descriptions, and read back alike.
     const std::string written = WrittenScene(pScene);
@@ -118,6 +121,7 @@ TEST_F(SkyNodeTest, SceneTextNamingTheNodeReadsAndWritesBack) {
     ASSERT_NE(pAgain, nullptr);
     ASSERT_NE(FindSky(pAgain), nullptr);
     ExpectFields(FindSky(pAgain), c.want);
+    EXPECT_TRUE(ReadAsTheLibraryReads(pAgain, written));
     pAgain->unref();
     pScene->unref();
   }
