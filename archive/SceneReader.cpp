@@ -563,6 +563,8 @@ class TSceneParser {
     std::string name;
     if (IsWord("DEF")) {
       if (!Advance() || m_Token.Type != ttWord) return Fail("atteso un nome dopo DEF, " + Found());
+      // The library's name runs on over '#', ',' and brackets: "DEF a#b" names "a#b".
+      if (!m_Tokens.BlankNext()) return Fail("dopo il nome " + Shown(m_Token.Text) + " manca uno spazio");
       name = m_Token.Text;
       if (!Advance() || m_Token.Type != ttWord) return Fail("atteso un nodo dopo DEF " + Shown(name) + ", " + Found());
     }
@@ -651,10 +653,12 @@ class TSceneParser {
       value.Text = m_Token.Text;
       return Advance();
     }
-    // A name is written as a word or in quotes.
+    // A name is written as a word or in quotes; the library's word runs to
+    // the next blank, as a name after DEF does.
     if (rule.Kind == fkName) {
       if (m_Token.Type != ttString && m_Token.Type != ttWord)
         return Fail(std::string("atteso un nome per ") + rule.pName + ", " + Found());
+      if (m_Token.Type == ttWord && !m_Tokens.BlankNext()) return Fail("dopo il nome " + Shown(m_Token.Text) + " manca uno spazio");
       value.Text = m_Token.Text;
       return Advance();
     }

@@ -481,7 +481,7 @@ TEST_F(BuildSceneTest, TheTableOfNodeTypesAndFieldsIsWhatReads) {
       "  Group { TransformSeparator { Switch { whichChild -3 Cube { width 1 height 2 depth 3 } } } }\n"
       "  Sphere { radius 2 } Cone { parts (SIDES | BOTTOM) bottomRadius 1 height 2 }\n"
       "  Cylinder { parts ALL radius 1 height 2 }\n"
-      "  ResetTransform { whatToReset TRANSFORM } Material { diffuseColor [ ] transparency [ ] }\n"
+      "  ResetTransform { whatToReset TRANSFORM } Material { diffuseColor [ ] transparency [ ] } BaseColor { rgb [ ] }\n"
       "}\n";
   // Inventor 2 and VRML 1.0 text, read as the library reads it.
   for (const char* pHeader : {"#Inventor V2.1 ascii\n", "#VRML V1.0 ascii\n"}) {
@@ -535,6 +535,8 @@ TEST_F(BuildSceneTest, TheTableOfNodeTypesAndFieldsIsWhatReads) {
       {"a name used before it is defined", "Separator { USE a DEF a Cube {} }"},
       {"a used name ended by a brace", "Separator { DEF a Cube {} USE a}"},
       {"a used name ended by a comment", "Separator { DEF a Cube {} USE a#c\n}"},
+      {"a defined name ended by a comment", "Separator { DEF a#c\nCube {} }"},
+      {"a name as a value ended by a brace", "Label { label word}"},
       {"a string left open", "Info { string \"abc }"},
       {"an unquoted string", "Info { string abc }"},
       {"a control character", std::string("Separator { \x01 }")},
@@ -893,11 +895,11 @@ TEST_F(BuildSceneTest, ModelBoundsHoldAtTheirEdges) {
     for (int i = 2; i < nNodes; ++i) text += " Info {}";
     return text + " } }";
   };
-  // A round solid counts its tessellation, 2,000, towards the size; a list
-  // of transparencies beside it fills the model up to the bound, and nMore.
+  // A round solid counts its tessellation towards the size; a list of
+  // transparencies beside it fills the model up to the bound, and nMore.
   auto solid = [](const char* pSolid, int nMore) {
     std::string text = "Separator { Material { transparency [";
-    for (int i = 0; i < KX_MAX_MODEL_SIZE - 2003 + nMore; ++i) text += " 0";
+    for (int i = 0; i < KX_MAX_MODEL_SIZE - 3 - KX_ROUND_SOLID_SIZE + nMore; ++i) text += " 0";
     return text + " ] } " + pSolid + " {} }";
   };
   // nCubes cubes, then a switch showing a cube after nBefore other children:
@@ -984,6 +986,11 @@ TEST_F(BuildSceneTest, EveryTextReadIsTheGraphTheLibraryReadsFromIt) {
       {"two backslashes, both kept", "Info { string \"a\\\\b\" }"},
       {"a backslash before a letter", "Info { string \"C:\\temp\" }"},
       {"an empty string", "Info { string \"\" }"},
+      {"names as a word and quoted", "Separator { Label { label word-2 } SoLabel { label \"two words\" } Label { label \"\" } }"},
+      {"the other properties",
+       "Separator { LightModel { model BASE_COLOR } Complexity { type BOUNDING_BOX value 0.25 textureQuality 1 }\n"
+       "Texture2Transform { translation 0.5 -1 rotation 0.1 scaleFactor 2 3 center 0.5 0.25 }\n"
+       "ResetTransform { whatToReset (TRANSFORM | BBOX) } ResetTransform { whatToReset BBOX } Cube { } }"},
       // Lists
       {"lists of each kind",
        "Separator { Material { ambientColor [ 0.1 0.2 0.3, 0.4 0.5 0.6 ] diffuseColor [ 1 0 0, 0 1 0 ]\n"
@@ -997,6 +1004,7 @@ TEST_F(BuildSceneTest, EveryTextReadIsTheGraphTheLibraryReadsFromIt) {
       {"a list of one value without brackets", "Separator { " + square + "FaceSet { numVertices 4 } }"},
       {"hexadecimal indices", "Separator { " + square + "IndexedFaceSet { coordIndex [ 0x0, 0x1, 0x3, -0x1 ] } }"},
       {"a face set taking the rest", "Separator { " + square + "FaceSet { numVertices -1 } }"},
+      {"lists written empty", "Separator { Material { diffuseColor [ ] transparency [ ] shininess [ ] } BaseColor { rgb [ ] } Cube { } }"},
       // A field written twice: the last value counts
       {"a number written twice", "Cube { width 1 height 3 width 2 }"},
       {"an enum written twice", "Separator { renderCaching ON renderCulling OFF renderCaching AUTO }"},
@@ -1016,10 +1024,12 @@ TEST_F(BuildSceneTest, EveryTextReadIsTheGraphTheLibraryReadsFromIt) {
       {"a header of version 2.0", "#Inventor V2.0 ascii\nSeparator { Cube { } }"},
       {"a header and comments", "#Inventor V2.1 ascii\n# a comment\nSeparator { # another\r\nCube { width 2 } # last\n}\n"},
       {"no header", "Separator { Cube { } }"},
+      {"a header of VRML 1.0", "#VRML V1.0 ascii\nSeparator { Cube { width 3 } }"},
       {"a single node other than a separator", "Cube { depth 4 }"},
       {"a group at the top", "Group { Cube { } Sphere { } }"},
       // Names and sharing
       {"a named root", "DEF root Separator { Cube { } }"},
+      {"names with '-'", "Separator { DEF a-1 Cube { } DEF b--c Group { USE a-1 } USE b--c }"},
       {"a named node and its uses", "Separator { DEF a_1 Material { diffuseColor 1 0 0 } Cube { } USE a_1 Sphere { } USE a_1 }"},
       {"a shared group", "Separator { DEF g Group { Cube { } } Translation { translation 1 0 0 } USE g }"},
       {"a name given again: a use means the last",
