@@ -1080,6 +1080,12 @@ void Place(const uint8_t* pText, size_t nAt, int& nLine, int& nColumn) {
 
 SoNode* ReadChecked(const uint8_t* pText, size_t nLen, TagWhy& why) {
   if (!pText || nLen == 0) return nullptr;
+  // No text holds a NUL byte; in a first line that is no header the library
+  // reads on past it into the model ("#In\0ventor ..." reads "ventor" as a node).
+  if (const void* pNul = memchr(pText, 0, nLen)) {
+    why.Refuse(size_t(static_cast<const uint8_t*>(pNul) - pText), "byte nullo nel testo");
+    return nullptr;
+  }
   TSceneParser parser(pText, nLen, why);
   TagSceneNode* pRoot = parser.Parse();
   if (!pRoot) return nullptr;

@@ -540,6 +540,8 @@ TEST_F(BuildSceneTest, TheTableOfNodeTypesAndFieldsIsWhatReads) {
       {"a string left open", "Info { string \"abc }"},
       {"an unquoted string", "Info { string abc }"},
       {"a control character", std::string("Separator { \x01 }")},
+      {"a NUL byte in a first line that is no header", std::string("# a\0b\nSeparator { Cube {} }", 27)},
+      {"a NUL byte in a comment", std::string("Separator { # a\0b\nCube {} }", 27)},
       {"a byte outside the grammar", "Separator { Cube {} ; }"},
       {"a header of another format", "#VRML V2.0 utf8\nGroup { }"},
       {"a shape holding a node", "Separator { Cube { Sphere { } } }"},
