@@ -835,8 +835,8 @@ uint64_t OwnSize(const TagSceneNode& node) {
 // levels down; false past a bound. Each node is measured once; recursion
 // stops at the nesting bound.
 bool Measure(TagSceneNode& node, int nLevel, TagWhy& why) {
-  const std::string levels = "annidamento oltre " + std::to_string(KX_MAX_SCENE_NESTING) + " livelli";
-  if (nLevel > KX_MAX_SCENE_NESTING) return why.Refuse(node.nAt, levels);
+  auto levels = [] { return "annidamento oltre " + std::to_string(KX_MAX_SCENE_NESTING) + " livelli"; };
+  if (nLevel > KX_MAX_SCENE_NESTING) return why.Refuse(node.nAt, levels());
   if (!node.bMeasured) {
     uint64_t nSize = OwnSize(node), nShapes = node.pRule->bShape ? 1 : 0;
     int nDepth = 0;
@@ -857,7 +857,7 @@ bool Measure(TagSceneNode& node, int nLevel, TagWhy& why) {
   if (node.nShapes > uint64_t(KX_MAX_MODEL_SHAPES))
     return why.Refuse(node.nAt, "oltre " + std::to_string(KX_MAX_MODEL_SHAPES) +
                                     " forme disegnate (ogni parte condivisa contata per ogni via)");
-  if (nLevel - 1 + node.nDepth > KX_MAX_SCENE_NESTING) return why.Refuse(node.nAt, levels);
+  if (nLevel - 1 + node.nDepth > KX_MAX_SCENE_NESTING) return why.Refuse(node.nAt, levels());
   return true;
 }
 
@@ -985,15 +985,15 @@ std::string CheckFaceSet(const SoNode& node, TagDrawState& s) {
   const SoFaceSet& set = static_cast<const SoFaceSet&>(node);
   const int64_t nStart = set.startIndex.getValue();
   const SoMFInt32& counts = set.numVertices;
-  const std::string coords = " le " + std::to_string(s.nCoords) + " coordinate in vigore";
-  if (nStart < 0 || nStart > s.nCoords) return "startIndex oltre" + coords;
+  auto coords = [&s] { return " le " + std::to_string(s.nCoords) + " coordinate in vigore"; };
+  if (nStart < 0 || nStart > s.nCoords) return "startIndex oltre" + coords();
   int64_t nUsed = 0;
   for (int i = 0; i < counts.getNum(); ++i) {
     int64_t n = counts[i];
     if (n == SO_END_FACE_INDEX && i == counts.getNum() - 1) n = s.nCoords - nStart - nUsed;
     if (n < 3) return "una faccia di meno di tre vertici";
     nUsed += n;
-    if (nStart + nUsed > s.nCoords) return "numVertices oltre" + coords;
+    if (nStart + nUsed > s.nCoords) return "numVertices oltre" + coords();
   }
   // Values per face or per vertex, counted from startIndex on to be safe.
   auto needed = [&](int nBinding) {
@@ -1094,8 +1094,12 @@ SoNode* ReadChecked(const uint8_t* pText, size_t nLen, TagWhy& why) {
   const std::vector<TagSceneNode*>& nodes = parser.Completed();
   bool bOk = true;
   for (size_t i = 0; bOk && i < nodes.size(); ++i)
-    if (!(nodes[i]->pBuilt = MakeNode(*nodes[i])))
-      bOk = why.Refuse(nodes[i]->nAt, std::string("la libreria non crea ") + nodes[i]->pRule->pType + " con questi campi");
+    if (!(nodes[i]->pBuilt = MakeNode(*nodes[i]))) {
+      const char* pType = nodes[i]->pRule->pType;
+      bOk = why.Refuse(nodes[i]->nAt, SoType::fromName(pType).isBad()
+                                          ? std::string("tipo non registrato nella libreria: ") + pType
+                                          : std::string("la libreria non crea ") + pType + " con questi campi");
+    }
   TagDrawState state;
   uint64_t nPathSteps = 0;
   if (bOk) bOk = Walk(*pRoot, state, 0, nPathSteps, why);

@@ -837,6 +837,8 @@ TEST_F(BuildSceneTest, ARefusalNamesTheRuleAndWhereItIsBroken) {
       {"a field the type does not have", "Separator {\r  Cube { radius 1 } }", 2, 10, "Cube non ha il campo \"radius\""},
       {"a name used before it is defined", "Separator { Cube {}\n  USE a DEF a Cube {} }", 2, 7, "nome non definito prima: \"a\""},
       {"the text ends inside a node", "Separator { Cube {}\n", 2, 1, "atteso un campo o un nodo in Separator, il testo finisce"},
+      {"the sky node before its type is registered", "Separator {\n  SoSkyNode { } }", 2, 3,
+       "tipo non registrato nella libreria: SoSkyNode"},
       // Bounds on values and on the graph
       {"a colour past 1", "Separator {\n  Material { diffuseColor [ 1 0 0, 0 1.5 0 ] } }", 2, 38,
        "diffuseColor fuori da 0 ... 1: \"1.5\""},
