@@ -12,7 +12,7 @@ class SoNode;
 const int KX_LIST_HEADER_SIZE = 512;
 const int KX_SHAPE_LIST = 1;
 // Most pictures a shape list may hold for its model's textures (the shipped
-// models need at most one each).
+// models hold at most one).
 const int KX_MAX_MODEL_PICTURES = 256;
 
 struct TKXChunkListHeader {

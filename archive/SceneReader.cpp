@@ -86,6 +86,7 @@ struct TagFieldRule {
 // in a world that keeps its own lists under separators: it starts with none.
 struct TagDrawState {
   int64_t nCoords = 0, nNormals = 0, nTexCoords = 0;
+  const SoMFVec3f* pPoints = nullptr;  // the coordinates, nCoords of them
   int64_t nDiffuse = 1, nTransparency = 1;  // the library always has one colour
   int nMaterialBinding = SoMaterialBindingElement::OVERALL;
   int nNormalBinding = SoNormalBindingElement::PER_VERTEX_INDEXED;
@@ -103,6 +104,9 @@ enum TGroupKind {
 // Where the node is drawn: sets what the shapes after it index, or checks a
 // shape against what they index there; the rule it breaks, empty when none.
 typedef std::string (*TDrawRule)(const SoNode& node, TagDrawState& s);
+// Where a shape is drawn: the most faces meeting at one vertex position when
+// the library makes its normals (0 when the model gives them).
+typedef uint64_t (*TFacesRule)(const SoNode& node, const TagDrawState& s);
 
 struct TagNodeRule {
   const char* pType;  // the name in the text; the library's own "So" form is taken too
@@ -111,6 +115,7 @@ struct TagNodeRule {
   bool bShape = false;        // counts towards the shapes drawn and the transparency pass's steps
   uint64_t nOwnSize = 0;      // vertices it makes by itself, towards the size bound
   TDrawRule pDraw = nullptr;  // none: it changes nothing the checks follow
+  TFacesRule pFaces = nullptr;
 };
 
 TagNodeRule Plain(const char* pType, std::vector<TagFieldRule> fields) { return {pType, std::move(fields)}; }
@@ -120,12 +125,15 @@ TagNodeRule Group(const char* pType, TGroupKind kind, std::vector<TagFieldRule> 
 TagNodeRule Property(const char* pType, std::vector<TagFieldRule> fields, TDrawRule pDraw) {
   return {pType, std::move(fields), gkNone, false, 0, pDraw};
 }
-TagNodeRule Shape(const char* pType, std::vector<TagFieldRule> fields, TDrawRule pCheck, uint64_t nOwnSize = 0) {
-  return {pType, std::move(fields), gkNone, true, nOwnSize, pCheck};
+TagNodeRule Shape(const char* pType, std::vector<TagFieldRule> fields, TDrawRule pCheck, uint64_t nOwnSize = 0,
+                  TFacesRule pFaces = nullptr) {
+  return {pType, std::move(fields), gkNone, true, nOwnSize, pCheck, pFaces};
 }
 
 std::string CheckIndexedFaceSet(const SoNode& node, TagDrawState& s);
 std::string CheckFaceSet(const SoNode& node, TagDrawState& s);
+uint64_t IndexedFacesAtOnePoint(const SoNode& node, const TagDrawState& s);
+uint64_t FacesAtOnePoint(const SoNode& node, const TagDrawState& s);
 // A solid of nParts parts (sides of a cube, parts of a cylinder or cone).
 template <int nParts>
 std::string CheckSolid(const SoNode& node, TagDrawState& s);
@@ -207,6 +215,7 @@ const std::vector<TagNodeRule>& NodeTable() {
       Property("Coordinate3", {{"point", fkMFVec3f, -kFar, kFar, {}}},
                [](const SoNode& n, TagDrawState& s) {
                  s.nCoords = static_cast<const SoCoordinate3&>(n).point.getNum();
+                 s.pPoints = &static_cast<const SoCoordinate3&>(n).point;
                  return std::string();
                }),
       Property("TextureCoordinate2", {{"point", fkMFVec2f, -kFar, kFar, {}}},
@@ -253,9 +262,9 @@ const std::vector<TagNodeRule>& NodeTable() {
              {"materialIndex", fkMFInt32, -1, kIndexMax, {}},
              {"normalIndex", fkMFInt32, -1, kIndexMax, {}},
              {"textureCoordIndex", fkMFInt32, -1, kIndexMax, {}}},
-            CheckIndexedFaceSet),
+            CheckIndexedFaceSet, 0, IndexedFacesAtOnePoint),
       Shape("FaceSet", {{"startIndex", fkInt32, 0, kIndexMax, {}}, {"numVertices", fkMFInt32, -1, kIndexMax, {}}},
-            CheckFaceSet),
+            CheckFaceSet, 0, FacesAtOnePoint),
       Shape("Cube", {{"width", fkFloat, 0, kFar, {}}, {"height", fkFloat, 0, kFar, {}}, {"depth", fkFloat, 0, kFar, {}}},
             CheckSolid<6>),
       Shape("Sphere", {{"radius", fkFloat, 0, kFar, {}}}, CheckSolid<1>, KX_ROUND_SOLID_SIZE),
@@ -1022,27 +1031,78 @@ std::string CheckSolid(const SoNode&, TagDrawState& s) {
   return std::string();
 }
 
+// The library makes the normals a model does not give by comparing, at each
+// vertex position, every pair of faces that meet there (it matches positions,
+// not indices): the work grows with the square of the faces at one position.
+// The most vertices of the listed ones at one position, -0 taken as 0.
+uint64_t MostAtOnePosition(const SoMFVec3f& points, const int32_t* pIndices, int nIndices) {
+  struct TKey {
+    float x, y, z;
+    bool operator==(const TKey& o) const { return x == o.x && y == o.y && z == o.z; }
+  };
+  struct THash {
+    size_t operator()(const TKey& k) const {
+      uint32_t b[3];
+      memcpy(b, &k, sizeof b);
+      return (size_t(b[0]) * 0x9E3779B97F4A7C15ull) ^ (size_t(b[1]) * 0xC2B2AE3D27D4EB4Full) ^ b[2];
+    }
+  };
+  std::unordered_map<TKey, uint64_t, THash> counts;
+  uint64_t nMost = 0;
+  for (int i = 0; i < nIndices; ++i) {
+    if (pIndices[i] < 0 || pIndices[i] >= points.getNum()) continue;
+    const SbVec3f& p = points[pIndices[i]];
+    nMost = std::max(nMost, ++counts[TKey{p[0] + 0.0f, p[1] + 0.0f, p[2] + 0.0f}]);
+  }
+  return nMost;
+}
+
+uint64_t IndexedFacesAtOnePoint(const SoNode& node, const TagDrawState& s) {
+  const SoMFInt32& coords = static_cast<const SoIndexedFaceSet&>(node).coordIndex;
+  if (s.nNormals > 0 || !s.pPoints) return 0;
+  return MostAtOnePosition(*s.pPoints, coords.getValues(0), coords.getNum());
+}
+
+// Every coordinate from startIndex on, whether the counts take it or not.
+uint64_t FacesAtOnePoint(const SoNode& node, const TagDrawState& s) {
+  const int64_t nStart = static_cast<const SoFaceSet&>(node).startIndex.getValue();
+  if (s.nNormals > 0 || !s.pPoints || nStart >= s.nCoords) return 0;
+  std::vector<int32_t> indices(size_t(s.nCoords - nStart));
+  for (size_t i = 0; i < indices.size(); ++i) indices[i] = int32_t(nStart + int64_t(i));
+  return MostAtOnePosition(*s.pPoints, indices.data(), int(indices.size()));
+}
+
 // Walks the graph as it is drawn (each shared part once per path, within the
-// size bound), with the lists each shape indexes at that point. nSteps is
-// what the transparency pass takes to come back to the node from the root
-// (it steps past every child before the one on its path); nTotal sums it
-// over the shapes drawn.
-bool Walk(const TagSceneNode& node, TagDrawState& s, uint64_t nSteps, uint64_t& nTotal, TagWhy& why) {
+// size and visit bounds), with the lists each shape indexes at that point.
+// nSteps is what the transparency pass takes to come back to the node from
+// the root (it steps past every child before the one on its path); the work
+// sums it over the shapes drawn, counts every node visited and keeps the most
+// faces met at one point.
+bool Walk(const TagSceneNode& node, TagDrawState& s, uint64_t nSteps, TagModelWork& work, TagWhy& why) {
   const TagNodeRule& rule = *node.pRule;
   auto children = [&](TagDrawState& state) {
     for (size_t i = 0; i < node.Children.size(); ++i)
-      if (!Walk(*node.Children[i], state, nSteps + i + 1, nTotal, why)) return false;
+      if (!Walk(*node.Children[i], state, nSteps + i + 1, work, why)) return false;
     return true;
   };
+  if (++work.nVisits > uint64_t(KX_MAX_MODEL_VISITS))
+    return why.Refuse(node.nAt, "oltre " + std::to_string(KX_MAX_MODEL_VISITS) +
+                                    " nodi visitati per disegnare il modello (ogni nodo condiviso contato per ogni percorso)");
   if (rule.bShape) {
-    nTotal += nSteps;
-    if (nTotal > uint64_t(KX_MAX_MODEL_PATH_STEPS))
+    work.nPathSteps += nSteps;
+    if (work.nPathSteps > uint64_t(KX_MAX_MODEL_PATH_STEPS))
       return why.Refuse(node.nAt, "oltre " + std::to_string(KX_MAX_MODEL_PATH_STEPS) +
                                       " passi per tornare alle forme dalla radice (passaggio della trasparenza)");
   }
   if (rule.pDraw) {
     std::string broken = rule.pDraw(*node.pBuilt, s);
     if (!broken.empty()) return why.Refuse(node.nAt, std::move(broken));
+  }
+  if (rule.pFaces) {
+    work.nFacesAtOnePoint = std::max(work.nFacesAtOnePoint, rule.pFaces(*node.pBuilt, s));
+    if (work.nFacesAtOnePoint > uint64_t(KX_MAX_FACES_AT_ONE_POINT))
+      return why.Refuse(node.nAt, std::to_string(work.nFacesAtOnePoint) + " facce in un punto, oltre " +
+                                      std::to_string(KX_MAX_FACES_AT_ONE_POINT) + " (normali fatte dalla libreria)");
   }
   switch (rule.Group) {
     case gkNone: return true;
@@ -1057,7 +1117,7 @@ bool Walk(const TagSceneNode& node, TagDrawState& s, uint64_t nSteps, uint64_t& 
       if (n == SO_SWITCH_ALL) return children(s);
       if (n < 0 || size_t(n) >= node.Children.size())
         return why.Refuse(node.nAt, "Switch mostra il figlio " + std::to_string(n) + ", che non ha");
-      return Walk(*node.Children[size_t(n)], s, nSteps + size_t(n) + 1, nTotal, why);
+      return Walk(*node.Children[size_t(n)], s, nSteps + size_t(n) + 1, work, why);
     }
   }
   return false;
@@ -1078,7 +1138,7 @@ void Place(const uint8_t* pText, size_t nAt, int& nLine, int& nColumn) {
   nColumn = int(nAt - nLineStart) + 1;
 }
 
-SoNode* ReadChecked(const uint8_t* pText, size_t nLen, TagWhy& why) {
+SoNode* ReadChecked(const uint8_t* pText, size_t nLen, TagWhy& why, TagModelWork& work) {
   if (!pText || nLen == 0) return nullptr;
   // No text holds a NUL byte; in a first line that is no header the library
   // reads on past it into the model ("#In\0ventor ..." reads "ventor" as a node).
@@ -1090,8 +1150,12 @@ SoNode* ReadChecked(const uint8_t* pText, size_t nLen, TagWhy& why) {
   TagSceneNode* pRoot = parser.Parse();
   if (!pRoot) return nullptr;
   // Measured before anything is made: a node shared a million times is refused unmade.
-  if (!Measure(*pRoot, 1, why)) return nullptr;
+  const bool bMeasured = Measure(*pRoot, 1, why);
   const std::vector<TagSceneNode*>& nodes = parser.Completed();
+  work.nNodes = nodes.size();
+  work.nSize = pRoot->nSize;
+  work.nShapes = pRoot->nShapes;
+  if (!bMeasured) return nullptr;
   bool bOk = true;
   for (size_t i = 0; bOk && i < nodes.size(); ++i)
     if (!(nodes[i]->pBuilt = MakeNode(*nodes[i]))) {
@@ -1101,8 +1165,7 @@ SoNode* ReadChecked(const uint8_t* pText, size_t nLen, TagWhy& why) {
                                           : std::string("la libreria non crea ") + pType + " con questi campi");
     }
   TagDrawState state;
-  uint64_t nPathSteps = 0;
-  if (bOk) bOk = Walk(*pRoot, state, 0, nPathSteps, why);
+  if (bOk) bOk = Walk(*pRoot, state, 0, work, why);
   // The reader's references go; a graph handed over keeps its root alive.
   SoNode* pNode = bOk ? pRoot->pBuilt : nullptr;
   if (pNode) pNode->ref();
@@ -1114,9 +1177,11 @@ SoNode* ReadChecked(const uint8_t* pText, size_t nLen, TagWhy& why) {
 
 }  // namespace
 
-SoNode* ReadSceneText(const uint8_t* pText, size_t nLen, TagSceneRefusal* pWhy) {
+SoNode* ReadSceneText(const uint8_t* pText, size_t nLen, TagSceneRefusal* pWhy, TagModelWork* pWork) {
   TagWhy why;
-  SoNode* pNode = ReadChecked(pText, nLen, why);
+  TagModelWork work;
+  SoNode* pNode = ReadChecked(pText, nLen, why, work);
+  if (pWork) *pWork = work;
   if (!pNode && pWhy) {
     pWhy->Rule = why.Rule.empty() ? "testo vuoto" : why.Rule;
     if (pText) Place(pText, std::min(why.nAt, nLen), pWhy->nLine, pWhy->nColumn);

@@ -22,6 +22,10 @@
 #   LOOP_BENCH_FOUR   the four-core set, default 0-3
 #   LOOP_BENCH_ALL=0  no runs on all cores
 #   LOOP_BENCH_RUNS   runs of each row, default 1 (each its own line)
+# One more row, "worst" (Default, cockpit, day, two cores, on the first pair),
+# runs with the worst model the model reader takes (every bound at once, from
+# bench_worst_model) in place of the aerodrome's apron; LOOP_BENCH_ONLY
+# matches it as "Default/worst/day/2".
 set -u
 build=${1:?usage: loop_bench.sh <build-dir> [seconds]}
 seconds=${2:-20}
@@ -147,6 +151,11 @@ if [ "$ncpu" -ge 4 ]; then
     for r in $(seq "$runs"); do run "$dfour" "$four" "$1" "$2" "$3" "$work/four.$i.$r"; done
   done
 fi
+
+# The worst model, on the first pair of cores.
+if wanted 0 worst 0 2 && "$build/bench_worst_model" "$build" "$work/worst" > "$work/worst.txt" 2>&1; then
+  for r in $(seq "$runs"); do exe=$work/worst/bench_loop run "${disp[${pairs[0]}]}" "${pairs[0]}" 0 cockpit 0 "$work/worst.$r"; done
+fi
 t_end=$(date +%s)
 
 val() { sed -n "s/^$2=//p" "$1" 2> /dev/null; }
@@ -180,6 +189,16 @@ for set in all two four; do
     done
   done
 done
+for r in $(seq "$runs"); do
+  f=$work/worst.$r
+  [ -e "$f.log" ] || continue
+  if [ ! -s "$f" ]; then printf '%-8s %-8s %-11s %-5s  failed: %s\n' Default worst day 2 "$(tail -1 "$f.log")"; continue; fi
+  printf '%-8s %-8s %-11s %-5s %8s %8s %9s %8s %10s %9s %8s %6s %8s\n' Default worst day 2 \
+    "$(val "$f" ticks_per_s)" "$(val "$f" frames_per_s)" "$(ms "$(val "$f" render_tick_mean_us)")" \
+    "$(ms "$(val "$f" render_tick_p90_us)")" "$(ms "$(val "$f" present_tick_mean_us)")" "$(val "$f" plain_tick_median_us)" \
+    "$(val "$f" fm_step_median_us)" "$(val "$f" plain_tick_ratio)" "$(val "$f" start_to_first_frame_ms)"
+done
+[ -s "$work/worst.txt" ] && echo "worst: $(tail -1 "$work/worst.txt")"
 echo
 echo "build: $build; ${seconds} s per run after ${warmup} s from Start; 2-core runs ${#pairs[@]} at a time (cores ${pairs[*]});"
 echo "  4-core runs on cores $four"

@@ -257,5 +257,27 @@ int main(int argc, char** argv) {
     const std::string& text = GrammarSceneTexts()[i];
     Write(folder + "/scenecompare/grammar-" + std::to_string(i), reinterpret_cast<const uint8_t*>(text.data()), text.size());
   }
+  // The model generator starts from the costly models each bound stops (its
+  // numbers in the order FuzzModelGen reads them, big-endian, each as wide as
+  // its largest value needs).
+  const int kWidths[] = {1, 1, 3, 2, 2, 2, 1, 2, 1, 2, 1, 2, 2, 2, 1, 1};
+  const std::vector<std::vector<uint32_t>> recipes = {
+      {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+      // transparent, crease, fan, shapes, per group - 1, strip - 2, layer, filler before, shared, width - 1,
+      // depth, filler, hidden, pictures, side - 1, copies - 1
+      {1, 30, 128, 98, 99, 2248, 0, 960, 0, 1, 9, 871, 18035, 1, 0, 0},
+      {0, 30, 100000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+      {0, 0, 0, 0, 0, 0, 0, 0, 1, 987, 2, 0, 0, 1, 0, 0},
+      {0, 0, 0, 0, 0, 0, 0, 0, 3, 987, 2, 0, 0, 0, 0, 0},
+      {1, 0, 0, 99, 99, 2, 1, 0, 0, 1, 9, 0, 0, 0, 0, 26},
+      {0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 0, 300, 255, 0},
+  };
+  std::filesystem::create_directories(folder + "/modelgen");
+  for (size_t i = 0; i < recipes.size(); ++i) {
+    TBytes bytes;
+    for (size_t k = 0; k < recipes[i].size(); ++k)
+      for (int b = kWidths[k] - 1; b >= 0; --b) bytes.push_back(uint8_t(recipes[i][k] >> (8 * b)));
+    Write(folder + "/modelgen/seed-" + std::to_string(i), bytes.data(), bytes.size());
+  }
   return 0;
 }

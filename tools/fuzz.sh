@@ -2,7 +2,7 @@
 # Builds the libFuzzer targets (clang, AddressSanitizer and
 # UndefinedBehaviorSanitizer) into build-fuzz/ and runs each for the given
 # number of seconds, starting from seeds cut from the built archive:
-#   tools/fuzz.sh [seconds] [target ...]     targets: chunklist archive sgi bmp wav scene scenedraw scenecompare world
+#   tools/fuzz.sh [seconds] [target ...]     targets: chunklist archive sgi bmp wav scene scenedraw scenecompare modelgen world
 # Inputs that crash a target are kept in build-fuzz/fuzz/findings/; the
 # script fails when there is one.
 set -euo pipefail
@@ -12,7 +12,7 @@ cache=${CRV44_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/crv44}
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(chunklist archive sgi bmp wav scene scenedraw scenecompare world)
+[ ${#targets[@]} -gt 0 ] || targets=(chunklist archive sgi bmp wav scene scenedraw scenecompare modelgen world)
 
 # Seeds come from the main build's archive when there is one; otherwise this
 # build writes its own.
@@ -31,7 +31,13 @@ fi
 # The world target's light archive takes under 200 KB; a larger bound would
 # let the in-memory corpus of whole archives outgrow the memory limit (the
 # whole shipped archive, 8 MB, is taken cut to the bound).
-max_len() { case $1 in world) echo 1048576 ;; archive) echo 262144 ;; scene|scenedraw|scenecompare|chunklist) echo 65536 ;; *) echo 32768 ;; esac; }
+# The model generator takes a few numbers, not text.
+max_len() { case $1 in world) echo 1048576 ;; archive) echo 262144 ;; scene|scenedraw|scenecompare|chunklist) echo 65536 ;; modelgen) echo 64 ;; *) echo 32768 ;; esac; }
+# The targets that draw what they read: an input that takes more than 2 s or
+# holds more than 2 GB (the program's 1 GB, doubled for the sanitizers) is a
+# finding, as a model that slows the program to seconds a frame would be.
+time_limit() { case $1 in scenedraw|modelgen) echo 2 ;; *) echo 10 ;; esac; }
+rss_limit() { case $1 in scenedraw|modelgen) echo 2048 ;; *) echo 2560 ;; esac; }
 
 # The world target keeps each input's scenery objects, as the program keeps
 # them for its run: it looks for leaks at the end of a run rather than after
@@ -55,7 +61,7 @@ for t in "${targets[@]}"; do
   while [ "$left" -gt 0 ]; do
     part=$(part_seconds "$t")
     [ "$part" -lt "$left" ] || part=$left
-    if ! "$build/fuzz/fuzz_$t" -max_total_time="$part" -max_len="$(max_len "$t")" -timeout=10 -rss_limit_mb=2560 \
+    if ! "$build/fuzz/fuzz_$t" -max_total_time="$part" -max_len="$(max_len "$t")" -timeout="$(time_limit "$t")" -rss_limit_mb="$(rss_limit "$t")" \
          $(target_flags "$t") -print_final_stats=1 -artifact_prefix="$findings/$t-" "$corpus" "$build/fuzz/seeds/$t" >> "$log" 2>&1; then
       result="FINDING (see $log)"
       status=1

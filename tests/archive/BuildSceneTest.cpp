@@ -22,6 +22,7 @@
 #include <Inventor/nodes/SoTexture2.h>
 
 #include "ArchiveFixtures.h"
+#include "ModelMaker.h"
 #include "TestSupport.h"
 #include "archive/Serializer.h"
 #include "platform/CoinSystem.h"
@@ -260,11 +261,12 @@ std::string Doubling(int n, const std::string& leaf, const std::string& tail = "
 }
 
 // A chain of n groups, each the only child of the next, all at the text's
-// top level; a leaf that draws nothing, so that every link may be drawn.
+// top level, under a switch that draws none but the last; a leaf that draws
+// nothing, so that every link may be drawn.
 std::string Chain(int n) {
-  std::string text = "#Inventor V2.1 ascii\nSeparator { DEF C0 Group { Info {} }\n";
-  for (int i = 1; i <= n; ++i) text += "DEF C" + std::to_string(i) + " Group { USE C" + std::to_string(i - 1) + " }\n";
-  return text + "}\n";
+  std::string text = "#Inventor V2.1 ascii\nSeparator { Switch { whichChild -1 DEF C0 Group { Info {} }\n";
+  for (int i = 1; i < n; ++i) text += "DEF C" + std::to_string(i) + " Group { USE C" + std::to_string(i - 1) + " }\n";
+  return text + "}\nDEF C" + std::to_string(n) + " Group { USE C" + std::to_string(n - 1) + " } }\n";
 }
 
 }  // namespace
@@ -324,7 +326,7 @@ TEST_F(BuildSceneTest, GraphsThatLoopOrDrawBeyondTheModelBoundAreRefused) {
       {"a texture used twice, as the shipped models do",
        "Separator { DEF skin Texture2 {} Cube {} Separator { USE skin Sphere {} } }", true},
       // Shared groups are drawn once per path.
-      {"2^7 paths through a cube", Doubling(7, "Cube {}"), true},
+      {"2^5 paths through a cube", Doubling(5, "Cube {}"), true},
       {"2^60 paths through a cube", Doubling(60, "Cube {}"), false},
       {"a chain of groups at the nesting bound", Chain(KX_MAX_SCENE_NESTING - 3), true},
       {"a chain of groups past the nesting bound", Chain(KX_MAX_SCENE_NESTING), false},
@@ -876,21 +878,21 @@ TEST_F(BuildSceneTest, ModelBoundsHoldAtTheirEdges) {
     for (int i = 1; i < nUses; ++i) text += " USE m";
     return text + (bOneMore ? " Group {} }" : " }");
   };
-  // 500 shapes: 10 groups of 50 drawn cubes, and more.
+  // 100 shapes: 10 groups of 10 drawn cubes, and more.
   auto cubes = [](int nMore) {
     std::string text = "Separator { DEF r Group {";
-    for (int i = 0; i < 50; ++i) text += " Cube {}";
+    for (int i = 0; i < 10; ++i) text += " Cube {}";
     text += " }";
     for (int i = 1; i < 10; ++i) text += " USE r";
     for (int i = 0; i < nMore; ++i) text += " Cube {}";
     return text + " }";
   };
-  // 320 cubes after 152 other children: 320 * 152 + 320 * 321 / 2 = 100,000
+  // 64 cubes after 1,530 other children: 64 * 1530 + 64 * 65 / 2 = 100,000
   // steps to come back to them; one more if the last comes a child later.
   auto flat = [](bool bLater) {
     std::string text = "Separator {";
-    for (int i = 0; i < 152; ++i) text += " Info {}";
-    for (int i = 0; i < 320; ++i) text += std::string(bLater && i == 319 ? " Info {}" : "") + " Cube {}";
+    for (int i = 0; i < 1530; ++i) text += " Info {}";
+    for (int i = 0; i < 64; ++i) text += std::string(bLater && i == 63 ? " Info {}" : "") + " Cube {}";
     return text + " }";
   };
   // Nodes other than the root and a switch showing none of them.
@@ -906,22 +908,22 @@ TEST_F(BuildSceneTest, ModelBoundsHoldAtTheirEdges) {
     for (int i = 0; i < KX_MAX_MODEL_SIZE - 3 - KX_ROUND_SOLID_SIZE + nMore; ++i) text += " 0";
     return text + " ] } " + pSolid + " {} }";
   };
-  // nCubes cubes, then a switch showing a cube after nBefore other children:
-  // nCubes (nCubes + 1) / 2 steps back to the cubes, nCubes + nBefore + 2 to
-  // the last one.
+  // 900 other children, nCubes cubes, then a switch showing a cube after
+  // nBefore other children: nCubes * 900 + nCubes (nCubes + 1) / 2 steps back
+  // to the cubes, 900 + nCubes + nBefore + 2 to the last one.
   auto lateChild = [](int nCubes, int nBefore) {
     std::string text = "Separator {";
+    for (int i = 0; i < 900; ++i) text += " Info {}";
     for (int i = 0; i < nCubes; ++i) text += " Cube {}";
     text += " Switch { whichChild " + std::to_string(nBefore);
     for (int i = 0; i < nBefore; ++i) text += " Info {}";
     return text + " Cube {} } }";
   };
-  int nCubes = 0;
-  while (nCubes + 2 < KX_MAX_MODEL_SHAPES && (nCubes + 1) * (nCubes + 2) / 2 + nCubes + 3 <= KX_MAX_MODEL_PATH_STEPS) ++nCubes;
-  const int nBefore = KX_MAX_MODEL_PATH_STEPS - nCubes * (nCubes + 1) / 2 - nCubes - 2;
+  const int nCubes = KX_MAX_MODEL_SHAPES - 2;
+  const int nBefore = KX_MAX_MODEL_PATH_STEPS - nCubes * 900 - nCubes * (nCubes + 1) / 2 - 900 - nCubes - 2;
   static_assert(KX_MAX_MODEL_SIZE == 1 + 3 * (1 + 333332), "the rows below sit at the size bound");
-  static_assert(KX_MAX_MODEL_SHAPES == 10 * 50, "the rows below sit at the shape bound");
-  static_assert(KX_MAX_MODEL_PATH_STEPS == 320 * 152 + 320 * 321 / 2, "the rows below sit at the step bound");
+  static_assert(KX_MAX_MODEL_SHAPES == 10 * 10, "the rows below sit at the shape bound");
+  static_assert(KX_MAX_MODEL_PATH_STEPS == 64 * 1530 + 64 * 65 / 2, "the rows below sit at the step bound");
   struct {
     const char* pWhat;
     std::string text;
@@ -931,7 +933,7 @@ TEST_F(BuildSceneTest, ModelBoundsHoldAtTheirEdges) {
       {"one more node", uses(333332, 3, true), false},
       {"a list drawn three times", uses(249999, 3, false), true},
       {"the same list drawn a fourth time", uses(249999, 4, false), false},
-      {"500 shapes drawn", cubes(0), true},
+      {"100 shapes drawn", cubes(0), true},
       {"one more shape", cubes(1), false},
       {"a flat group at the step bound", flat(false), true},
       {"its last shape a child later", flat(true), false},
@@ -951,6 +953,96 @@ TEST_F(BuildSceneTest, ModelBoundsHoldAtTheirEdges) {
     SCOPED_TRACE(c.pWhat);
     EXPECT_EQ(Reads(c.text), c.bRead);
   }
+}
+
+namespace {
+// A fan of n triangles around one centre, the centre written once per
+// triangle or shared by index, with normals given or made by the library.
+std::string Fan(int n, bool bCentreEachTime, bool bNormals) {
+  std::string points = "0 0 0", indices, normals;
+  for (int i = 0; i <= n; ++i) points += ", " + std::to_string(i) + " 1 0";
+  for (int i = 0; i < n; ++i) {
+    std::string centre = "0";
+    if (bCentreEachTime) {
+      // Another index of the same position, as -0 as often as 0.
+      points += i % 2 ? ", -0 0 0" : ", 0 -0 0";
+      centre = std::to_string(n + 2 + i);
+    }
+    indices += " " + centre + ", " + std::to_string(i + 1) + ", " + std::to_string(i + 2) + ", -1,";
+  }
+  if (bNormals) {
+    normals = "Normal { vector [";
+    for (int i = 0; i < 2 * n + 2; ++i) normals += " 0 0 1,";
+    normals += " ] }\n";
+  }
+  return "#Inventor V2.1 ascii\nSeparator { ShapeHints { creaseAngle 3 }\n" + normals + "Coordinate3 { point [ " + points +
+         " ] }\nIndexedFaceSet { coordIndex [" + indices + " ] } }\n";
+}
+
+// A node drawn n times: once by its DEF, then by n - 1 USEs.
+std::string Uses(int n, const std::string& node) {
+  std::string text = "#Inventor V2.1 ascii\nSeparator { DEF n " + node;
+  for (int i = 1; i < n; ++i) text += " USE n";
+  return text + " }\n";
+}
+}  // namespace
+
+// The work a model makes is counted as it is drawn: every node on every path
+// it is drawn on, and the faces meeting at one vertex position where the
+// library makes the normals. Each bound takes its edge and refuses one more,
+// and the model at every bound at once reads.
+TEST_F(BuildSceneTest, TheWorkAModelMakesIsCountedAndBoundAtItsEdges) {
+  const int nFaces = KX_MAX_FACES_AT_ONE_POINT, nVisits = KX_MAX_MODEL_VISITS;
+  struct {
+    const char* pWhat;
+    std::string text;
+    bool bRead;
+    uint64_t TagModelWork::*pFigure;
+    uint64_t nCounted;
+  } cases[] = {
+      {"faces at one point, normals made, at the bound", Fan(nFaces, false, false), true,
+       &TagModelWork::nFacesAtOnePoint, uint64_t(nFaces)},
+      {"one face more", Fan(nFaces + 1, false, false), false, &TagModelWork::nFacesAtOnePoint, uint64_t(nFaces) + 1},
+      {"the centre by other indices and as -0: one position", Fan(nFaces + 1, true, false), false,
+       &TagModelWork::nFacesAtOnePoint, uint64_t(nFaces) + 1},
+      {"the same faces with normals given", Fan(nFaces + 1, true, true), true, &TagModelWork::nFacesAtOnePoint, 0},
+      {"a 100,000-triangle fan", Fan(100000, false, false), false, &TagModelWork::nFacesAtOnePoint, 100000},
+      {"a material drawn up to the visit bound", Uses(nVisits - 1, "Material { }"), true, &TagModelWork::nVisits,
+       uint64_t(nVisits)},
+      {"drawn once more", Uses(nVisits, "Material { }"), false, &TagModelWork::nVisits, uint64_t(nVisits) + 1},
+      {"a separator that keeps no cache, through 2^9 paths",
+       Doubling(9, "Separator { renderCaching OFF }"), true, &TagModelWork::nVisits, 1 + 3 * 1023 - 10},
+      {"through 2^10 paths", Doubling(10, "Separator { renderCaching OFF }"), false, &TagModelWork::nVisits,
+       uint64_t(nVisits) + 1},
+      {"a texture under a switch showing none, through 2^16 paths",
+       "Separator { Switch { whichChild -1 " + Doubling(16, "Texture2 { }").substr(21) + " } }", true,
+       &TagModelWork::nVisits, 2},
+      {"shapes drawn through shared groups", Doubling(5, "Cube { }"), true, &TagModelWork::nShapes, 63},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pWhat);
+    TagModelWork work;
+    SoNode* pNode = ReadSceneText(reinterpret_cast<const uint8_t*>(c.text.data()), c.text.size(), nullptr, &work);
+    EXPECT_EQ(pNode != nullptr, c.bRead);
+    if (pNode) {
+      pNode->ref();
+      pNode->unref();
+    }
+    EXPECT_EQ(work.*c.pFigure, c.nCounted);
+  }
+  // The model at every bound at once meets each of them.
+  const std::string worst = ModelText(WorstModelRecipe());
+  TagModelWork work;
+  SoNode* pWorst = ReadSceneText(reinterpret_cast<const uint8_t*>(worst.data()), worst.size(), nullptr, &work);
+  ASSERT_TRUE(pWorst);
+  pWorst->ref();
+  pWorst->unref();
+  EXPECT_GT(work.nNodes, uint64_t(KX_MAX_MODEL_NODES) * 97 / 100);
+  EXPECT_GT(work.nVisits, uint64_t(KX_MAX_MODEL_VISITS) * 97 / 100);
+  EXPECT_GT(work.nShapes, uint64_t(KX_MAX_MODEL_SHAPES) * 97 / 100);
+  EXPECT_GT(work.nPathSteps, uint64_t(KX_MAX_MODEL_PATH_STEPS) * 97 / 100);
+  EXPECT_GT(work.nSize, uint64_t(KX_MAX_MODEL_SIZE) * 90 / 100);
+  EXPECT_EQ(work.nFacesAtOnePoint, uint64_t(KX_MAX_FACES_AT_ONE_POINT));
 }
 
 // What our reader makes of a text it takes is what the library's own reader

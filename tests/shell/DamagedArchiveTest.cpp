@@ -125,6 +125,16 @@ TBytes SgiOfOneRun(int n) {
   return sgi;
 }
 
+// A group holding first and then (n - 1) times again, itself held n times
+// over: n * n paths through one node.
+std::string Squared(const std::string& first, const std::string& again, int n) {
+  std::string text = "Separator { DEF g Group { " + first;
+  for (int i = 1; i < n; ++i) text += " " + again;
+  text += " }";
+  for (int i = 1; i < n; ++i) text += " USE g";
+  return text + " }\n";
+}
+
 struct TagDamage {
   const char* pName;
   std::function<void(TArchiveCopy&)> Lists;  // damage done to the lists before writing
@@ -384,6 +394,46 @@ TEST(DamagedArchive, EveryDamageIsNamedInABoxAndEndsWithCodeOne) {
          SetSceneText(a, 3225, text + "}\n");
        },
        nullptr, "Archivio danneggiato: lista 3225"},
+      // Work no size bound saw: each stays within every bound the reader had.
+      {"scene text of a fan of 100,000 triangles around one point, normals made by the library",
+       [](TArchiveCopy& a) {
+         std::string text = "#Inventor V2.1 ascii\nSeparator { ShapeHints { creaseAngle 3 } Coordinate3 { point [ 0 0 0";
+         for (int i = 0; i <= 100000; ++i) text += ", " + std::to_string(i % 1000) + " " + std::to_string(i / 1000 + 1) + " 0";
+         text += " ] } IndexedFaceSet { coordIndex [";
+         for (int i = 1; i <= 100000; ++i) text += " 0, " + std::to_string(i) + ", " + std::to_string(i + 1) + ", -1,";
+         SetSceneText(a, 3110, text + " ] } }\n");
+       },
+       nullptr, "Archivio danneggiato: lista 3110\n"},
+      {"a texture through 988 x 988 paths with a picture of its name",
+       [](TArchiveCopy& a) {
+         SetSceneText(a, 3115, "#Inventor V2.1 ascii\n" + Squared("DEF t Texture2 { }", "USE t", 988));
+         auto* pPicture = static_cast<TKXChunkImageRawRgba*>(CreateChunk(ctImageRawRgba));
+         pPicture->SetName("t");
+         SetPayload(pPicture, TBytes(4, 0x80));
+         pPicture->m_Data.nWidth = pPicture->m_Data.nHeight = 1;
+         pPicture->m_Data.nComponents = 4;
+         a.List(3115)->AddChunk(pPicture);
+       },
+       nullptr, "Archivio danneggiato: lista 3115\n"},
+      {"the sky node through 988 x 988 paths",
+       [](TArchiveCopy& a) {
+         SetSceneText(a, 3120, "#Inventor V2.1 ascii\n" + Squared("DEF s SoSkyNode { }", "USE s", 988));
+       },
+       nullptr, "Archivio danneggiato: lista 3120\n"},
+      {"a material through 988 x 988 paths",
+       [](TArchiveCopy& a) {
+         SetSceneText(a, 3125, "#Inventor V2.1 ascii\n" + Squared("DEF m Material { }", "USE m", 988));
+       },
+       nullptr, "Archivio danneggiato: lista 3125\n"},
+      {"2^16 paths through separators that keep no cache",
+       [](TArchiveCopy& a) {
+         std::string text = "#Inventor V2.1 ascii\nSeparator { DEF L0 Separator { renderCaching OFF Info { } }\n";
+         for (int i = 1; i <= 16; ++i)
+           text += "DEF L" + std::to_string(i) + " Separator { renderCaching OFF USE L" + std::to_string(i - 1) + " USE L" +
+                   std::to_string(i - 1) + " }\n";
+         SetSceneText(a, 3210, text + "}\n");
+       },
+       nullptr, "Archivio danneggiato: lista 3210\n"},
       {"100,000 one-pixel pictures in a model's list beside 19,000 nodes",
        [](TArchiveCopy& a) {
          std::string text = "#Inventor V2.1 ascii\nSeparator { DEF p0 Texture2 { }\n";

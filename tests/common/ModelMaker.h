@@ -1,0 +1,127 @@
+#pragma once
+// Model text made from a few numbers, far past what a hand-written fixture or
+// a fuzzer's 64 KB reach: the costly shapes a model within the reader's
+// bounds may take (faces meeting at one point, one node on many paths, many
+// transparent shapes far down a flat group, filler nodes). Shared by the
+// reader's tests, the generator fuzz target and the worst model's benchmark.
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "archive/SceneReader.h"
+
+struct TagModelRecipe {
+  float fCreaseAngle = 3.0f;  // every shipped model sets one
+  // A disc drawn as a fan of this many triangles sharing its centre.
+  int nFanTriangles = 0;
+  // Shapes, each the same strip of nStripTriangles, in groups of
+  // nShapesPerGroup after nFillerBeforeShapes filler nodes.
+  int nShapes = 0;
+  int nShapesPerGroup = 1;
+  int nStripTriangles = 2;
+  float fStripLength = 1000, fStripWidth = 1;  // metres: 10,000 by 10,000 lays a layer over the view
+  int nFillerBeforeShapes = 0;
+  bool bTransparent = false;
+  // One node reached through nShareWidth ^ nShareDepth paths: a group of
+  // nShareWidth uses of the level below, nShareDepth levels deep.
+  const char* pSharedNode = nullptr;  // its text, e.g. "Material { }"
+  int nShareWidth = 0, nShareDepth = 0;
+  // Nodes that draw nothing, after everything else, and nodes under a
+  // switch that shows none of them.
+  int nFiller = 0;
+  int nHidden = 0;
+  // Round solids under the highest complexity a model may set.
+  int nSpheres = 0;
+};
+
+inline std::string ModelText(const TagModelRecipe& r) {
+  std::string t = "#Inventor V2.1 ascii\n\nSeparator {\n";
+  char buf[160];
+  std::snprintf(buf, sizeof buf, "ShapeHints { vertexOrdering COUNTERCLOCKWISE creaseAngle %g }\n", r.fCreaseAngle);
+  t += buf;
+  if (r.bTransparent) t += "Material { diffuseColor 0.8 0.5 0.2 transparency 0.5 }\n";
+  if (r.nFanTriangles > 0) {
+    t += "Separator { Coordinate3 { point [ 0 0 0";
+    for (int i = 0; i <= r.nFanTriangles; ++i) {
+      const double a = 6.283185307179586 * i / r.nFanTriangles;
+      std::snprintf(buf, sizeof buf, ", %.4f %.4f 0", 10 * std::cos(a), 10 * std::sin(a));
+      t += buf;
+    }
+    t += " ] } IndexedFaceSet { coordIndex [";
+    for (int i = 1; i <= r.nFanTriangles; ++i) {
+      std::snprintf(buf, sizeof buf, " 0, %d, %d, -1,", i, i + 1);
+      t += buf;
+    }
+    t += " ] } }\n";
+  }
+  if (r.nShapes > 0) {
+    t += "Separator {\n";
+    for (int i = 0; i < r.nFillerBeforeShapes; ++i) t += "Info { }\n";
+    // One strip of two rows of points, each shape drawn over all of it.
+    const int nColumns = r.nStripTriangles / 2 + 1;
+    t += "Coordinate3 { point [";
+    for (int c = 0; c < nColumns; ++c) {
+      const double x = r.fStripLength * c / (nColumns - 1);
+      std::snprintf(buf, sizeof buf, " %.2f 0 0, %.2f %.2f 0,", x, x, r.fStripWidth);
+      t += buf;
+    }
+    t += " ] }\n";
+    for (int s = 0; s < r.nShapes; ++s) {
+      if (s % r.nShapesPerGroup == 0) t += s == 0 ? "Group {\n" : "}\nGroup {\n";
+      t += "IndexedFaceSet { coordIndex [";
+      for (int k = 0; k + 1 < nColumns; ++k) {
+        const int a = 2 * k;
+        std::snprintf(buf, sizeof buf, " %d, %d, %d, -1, %d, %d, %d, -1,", a, a + 2, a + 1, a + 1, a + 2, a + 3);
+        t += buf;
+      }
+      t += " ] }\n";
+    }
+    t += "}\n}\n";
+  }
+  if (r.pSharedNode && r.nShareDepth > 0) {
+    t += "Separator {\nDEF L0 Group { ";
+    t += r.pSharedNode;
+    t += " }\n";
+    for (int d = 1; d <= r.nShareDepth; ++d) {
+      std::snprintf(buf, sizeof buf, "DEF L%d Group {", d);
+      t += buf;
+      for (int w = 0; w < r.nShareWidth; ++w) {
+        std::snprintf(buf, sizeof buf, " USE L%d", d - 1);
+        t += buf;
+      }
+      t += " }\n";
+    }
+    t += "}\n";
+  }
+  if (r.nSpheres > 0) {
+    t += "Separator { Complexity { value 1 }\n";
+    for (int i = 0; i < r.nSpheres; ++i) t += "Translation { translation 1 0 0 } Sphere { }\n";
+    t += "}\n";
+  }
+  for (int i = 0; i < r.nFiller; ++i) t += "Info { }\n";
+  if (r.nHidden > 0) {
+    t += "Switch { whichChild -1\n";
+    for (int i = 0; i < r.nHidden; ++i) t += "Info { }\n";
+    t += "}\n";
+  }
+  return t + "}\n";
+}
+
+// A model at every bound of the reader at once: the most nodes, visits,
+// transparent shapes (each drawn after stepping past many), path steps, size
+// and faces at one point it takes.
+inline TagModelRecipe WorstModelRecipe() {
+  TagModelRecipe r;
+  r.bTransparent = true;
+  r.nFanTriangles = KX_MAX_FACES_AT_ONE_POINT;
+  r.nShapes = KX_MAX_MODEL_SHAPES - 2;
+  r.nShapesPerGroup = 100;
+  r.nFillerBeforeShapes = 960;
+  r.nStripTriangles = 2250;
+  r.pSharedNode = "Material { diffuseColor 0.5 0.5 0.5 transparency 0.5 }";
+  r.nShareWidth = 2;
+  r.nShareDepth = 9;
+  r.nFiller = 871;
+  r.nHidden = KX_MAX_MODEL_NODES - 1965;
+  return r;
+}
