@@ -84,7 +84,8 @@ const std::vector<std::pair<int, std::string>>& HostileSceneTexts() {
 }
 
 // Text whose reading the grammar leaves to the reader: a field written twice,
-// bit masks of several words, a name given again, every kind of value.
+// bit masks of several words, a name given again, every kind of value and
+// node type, lists written empty.
 const std::vector<std::string>& GrammarSceneTexts() {
   static const std::vector<std::string> texts = {
       "#Inventor V2.1 ascii\nSeparator { renderCaching ON renderCaching OFF Cube { width 1 width 2 } "
@@ -97,6 +98,10 @@ const std::vector<std::string>& GrammarSceneTexts() {
       "Coordinate3 { point [ 0 0 0 1 0 0 1 1 0, 0 1 0, ] } TextureCoordinate2 { point [ 0 0, 1 0, 1 1, 0 1 ] } "
       "Normal { vector 0 0 1 } NormalBinding { value OVERALL } "
       "IndexedFaceSet { coordIndex [ 0, 1, 2, -1, 0, 2, 3 ] } FaceSet { startIndex 1 numVertices -1 } }\n",
+      "#VRML V1.0 ascii\nSeparator { LightModel { model BASE_COLOR } Complexity { type BOUNDING_BOX value 0.5 } "
+      "Texture2Transform { translation 1 0 rotation 0.5 scaleFactor 2 2 center 0.5 0.5 } "
+      "ResetTransform { whatToReset (TRANSFORM | BBOX) } DEF a-b Label { label word } Label { label \"two words\" } "
+      "Material { diffuseColor [ ] transparency [ ] } BaseColor { rgb [ ] } USE a-b Cube { } }\n",
   };
   return texts;
 }
