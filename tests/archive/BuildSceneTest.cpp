@@ -1130,6 +1130,8 @@ TEST_F(BuildSceneTest, EveryTextReadIsTheGraphTheLibraryReadsFromIt) {
       {"a shared group", "Separator { DEF g Group { Cube { } } Translation { translation 1 0 0 } USE g }"},
       {"a name given again: a use means the last",
        "Separator { DEF a Cube { } DEF a Sphere { } USE a DEF a Cone { } USE a }"},
+      {"a name given again in VRML 1.0 text",
+       "#VRML V1.0 ascii\nSeparator { DEF a Cube { } DEF a Sphere { } USE a DEF a Cone { } USE a }"},
       {"a name given to a group and reused inside a later one",
        "Separator { DEF n Group { } Separator { DEF n Cube { } USE n } USE n }"},
       {"a named node that is never used", "Separator { DEF unused Info { } Cube { } }"},

@@ -8,6 +8,7 @@
 #include <Inventor/nodes/SoSeparator.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -89,17 +90,40 @@ void Sharing(SoNode* pNode, std::map<SoNode*, int>& seen, std::string& out) {
   }
   const int n = int(seen.size());
   seen[pNode] = n;
-  out += " " + std::to_string(n) + " {";
+  out += " " + std::to_string(n) + " " + pNode->getName().getString() + " {";
   if (SoChildList* pChildren = pNode->getChildren())
     for (int i = 0; i < pChildren->getLength(); ++i) Sharing((*pChildren)[i], seen, out);
   out += " }";
+}
+
+// The writer tells nodes of one name apart by a suffix "+n" where it sees
+// fit (not after the library read the names from VRML 1.0 text); the names
+// and the sharing, compared on their own, say which node is which.
+std::string WithoutNameSuffixes(const std::string& text) {
+  std::string out;
+  size_t nLine = 0;
+  while (nLine < text.size()) {
+    size_t nEnd = text.find('\n', nLine);
+    if (nEnd == std::string::npos) nEnd = text.size();
+    std::string line = text.substr(nLine, nEnd - nLine);
+    const size_t nWord = line.find_first_not_of(' ');
+    if (nWord != std::string::npos && (line.compare(nWord, 4, "DEF ") == 0 || line.compare(nWord, 4, "USE ") == 0)) {
+      const size_t nNameEnd = std::min(line.find(' ', nWord + 4), line.size());
+      size_t nSuffix = nNameEnd;
+      while (nSuffix > nWord + 4 && isdigit(static_cast<unsigned char>(line[nSuffix - 1]))) --nSuffix;
+      if (nSuffix < nNameEnd && line[nSuffix - 1] == '+') line.erase(nSuffix - 1, nNameEnd - nSuffix + 1);
+    }
+    out += line + "\n";
+    nLine = nEnd + 1;
+  }
+  return out;
 }
 
 std::string Graph(SoNode* pNode) {
   std::map<SoNode*, int> seen;
   std::string sharing;
   Sharing(pNode, seen, sharing);
-  return WrittenScene(pNode) + "\nsharing" + sharing + "\n";
+  return WithoutNameSuffixes(WrittenScene(pNode)) + "\nsharing" + sharing + "\n";
 }
 
 }  // namespace
