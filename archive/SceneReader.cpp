@@ -104,9 +104,13 @@ enum TGroupKind {
 // Where the node is drawn: sets what the shapes after it index, or checks a
 // shape against what they index there; the rule it breaks, empty when none.
 typedef std::string (*TDrawRule)(const SoNode& node, TagDrawState& s);
-// Where a shape is drawn: the most faces meeting at one vertex position when
-// the library makes its normals (0 when the model gives them).
-typedef uint64_t (*TFacesRule)(const SoNode& node, const TagDrawState& s);
+// What a face set costs where it is drawn: the vertices it draws, and the
+// most faces meeting at one vertex position when the library makes its
+// normals (0 when the model gives them).
+struct TagShapeWork {
+  uint64_t nVertices = 0, nFacesAtOnePoint = 0;
+};
+typedef TagShapeWork (*TWorkRule)(const SoNode& node, const TagDrawState& s);
 
 struct TagNodeRule {
   const char* pType;  // the name in the text; the library's own "So" form is taken too
@@ -115,7 +119,7 @@ struct TagNodeRule {
   bool bShape = false;        // counts towards the shapes drawn and the transparency pass's steps
   uint64_t nOwnSize = 0;      // vertices it makes by itself, towards the size bound
   TDrawRule pDraw = nullptr;  // none: it changes nothing the checks follow
-  TFacesRule pFaces = nullptr;
+  TWorkRule pWork = nullptr;  // none: its vertices are its own size
 };
 
 TagNodeRule Plain(const char* pType, std::vector<TagFieldRule> fields) { return {pType, std::move(fields)}; }
@@ -126,14 +130,14 @@ TagNodeRule Property(const char* pType, std::vector<TagFieldRule> fields, TDrawR
   return {pType, std::move(fields), gkNone, false, 0, pDraw};
 }
 TagNodeRule Shape(const char* pType, std::vector<TagFieldRule> fields, TDrawRule pCheck, uint64_t nOwnSize = 0,
-                  TFacesRule pFaces = nullptr) {
-  return {pType, std::move(fields), gkNone, true, nOwnSize, pCheck, pFaces};
+                  TWorkRule pWork = nullptr) {
+  return {pType, std::move(fields), gkNone, true, nOwnSize, pCheck, pWork};
 }
 
 std::string CheckIndexedFaceSet(const SoNode& node, TagDrawState& s);
 std::string CheckFaceSet(const SoNode& node, TagDrawState& s);
-uint64_t IndexedFacesAtOnePoint(const SoNode& node, const TagDrawState& s);
-uint64_t FacesAtOnePoint(const SoNode& node, const TagDrawState& s);
+TagShapeWork IndexedFaceSetWork(const SoNode& node, const TagDrawState& s);
+TagShapeWork FaceSetWork(const SoNode& node, const TagDrawState& s);
 // A solid of nParts parts (sides of a cube, parts of a cylinder or cone).
 template <int nParts>
 std::string CheckSolid(const SoNode& node, TagDrawState& s);
@@ -262,9 +266,9 @@ const std::vector<TagNodeRule>& NodeTable() {
              {"materialIndex", fkMFInt32, -1, kIndexMax, {}},
              {"normalIndex", fkMFInt32, -1, kIndexMax, {}},
              {"textureCoordIndex", fkMFInt32, -1, kIndexMax, {}}},
-            CheckIndexedFaceSet, 0, IndexedFacesAtOnePoint),
+            CheckIndexedFaceSet, 0, IndexedFaceSetWork),
       Shape("FaceSet", {{"startIndex", fkInt32, 0, kIndexMax, {}}, {"numVertices", fkMFInt32, -1, kIndexMax, {}}},
-            CheckFaceSet, 0, FacesAtOnePoint),
+            CheckFaceSet, 0, FaceSetWork),
       Shape("Cube", {{"width", fkFloat, 0, kFar, {}}, {"height", fkFloat, 0, kFar, {}}, {"depth", fkFloat, 0, kFar, {}}},
             CheckSolid<6>),
       Shape("Sphere", {{"radius", fkFloat, 0, kFar, {}}}, CheckSolid<1>, KX_ROUND_SOLID_SIZE),
@@ -1057,27 +1061,38 @@ uint64_t MostAtOnePosition(const SoMFVec3f& points, const int32_t* pIndices, int
   return nMost;
 }
 
-uint64_t IndexedFacesAtOnePoint(const SoNode& node, const TagDrawState& s) {
+// Checked where drawn: every index names a coordinate.
+TagShapeWork IndexedFaceSetWork(const SoNode& node, const TagDrawState& s) {
   const SoMFInt32& coords = static_cast<const SoIndexedFaceSet&>(node).coordIndex;
-  if (s.nNormals > 0 || !s.pPoints) return 0;
-  return MostAtOnePosition(*s.pPoints, coords.getValues(0), coords.getNum());
+  TagShapeWork w;
+  for (int i = 0; i < coords.getNum(); ++i) w.nVertices += coords[i] >= 0 ? 1 : 0;
+  if (s.nNormals == 0 && s.pPoints) w.nFacesAtOnePoint = MostAtOnePosition(*s.pPoints, coords.getValues(0), coords.getNum());
+  return w;
 }
 
-// Every coordinate from startIndex on, whether the counts take it or not.
-uint64_t FacesAtOnePoint(const SoNode& node, const TagDrawState& s) {
-  const int64_t nStart = static_cast<const SoFaceSet&>(node).startIndex.getValue();
-  if (s.nNormals > 0 || !s.pPoints || nStart >= s.nCoords) return 0;
-  std::vector<int32_t> indices(size_t(s.nCoords - nStart));
-  for (size_t i = 0; i < indices.size(); ++i) indices[i] = int32_t(nStart + int64_t(i));
-  return MostAtOnePosition(*s.pPoints, indices.data(), int(indices.size()));
+// Checked where drawn: the counts take coordinates from startIndex on, a last
+// -1 the rest of them.
+TagShapeWork FaceSetWork(const SoNode& node, const TagDrawState& s) {
+  const SoFaceSet& set = static_cast<const SoFaceSet&>(node);
+  const int64_t nStart = set.startIndex.getValue();
+  const SoMFInt32& counts = set.numVertices;
+  TagShapeWork w;
+  for (int i = 0; i < counts.getNum(); ++i)
+    w.nVertices += counts[i] == SO_END_FACE_INDEX ? uint64_t(s.nCoords - nStart) - w.nVertices : uint64_t(counts[i]);
+  if (s.nNormals == 0 && s.pPoints) {
+    std::vector<int32_t> indices(size_t(w.nVertices));
+    for (size_t i = 0; i < indices.size(); ++i) indices[i] = int32_t(nStart + int64_t(i));
+    w.nFacesAtOnePoint = MostAtOnePosition(*s.pPoints, indices.data(), int(indices.size()));
+  }
+  return w;
 }
 
 // Walks the graph as it is drawn (each shared part once per path, within the
 // size and visit bounds), with the lists each shape indexes at that point.
 // nSteps is what the transparency pass takes to come back to the node from
 // the root (it steps past every child before the one on its path); the work
-// sums it over the shapes drawn, counts every node visited and keeps the most
-// faces met at one point.
+// sums it over the shapes drawn, counts every node visited and vertex drawn
+// and keeps the most faces met at one point.
 bool Walk(const TagSceneNode& node, TagDrawState& s, uint64_t nSteps, TagModelWork& work, TagWhy& why) {
   const TagNodeRule& rule = *node.pRule;
   auto children = [&](TagDrawState& state) {
@@ -1098,10 +1113,14 @@ bool Walk(const TagSceneNode& node, TagDrawState& s, uint64_t nSteps, TagModelWo
     std::string broken = rule.pDraw(*node.pBuilt, s);
     if (!broken.empty()) return why.Refuse(node.nAt, std::move(broken));
   }
-  if (rule.pFaces) {
-    work.nFacesAtOnePoint = std::max(work.nFacesAtOnePoint, rule.pFaces(*node.pBuilt, s));
+  if (rule.bShape) {
+    const TagShapeWork w = rule.pWork ? rule.pWork(*node.pBuilt, s) : TagShapeWork{rule.nOwnSize, 0};
+    work.nVertices += w.nVertices;
+    if (work.nVertices > uint64_t(KX_MAX_MODEL_VERTICES))
+      return why.Refuse(node.nAt, "oltre " + std::to_string(KX_MAX_MODEL_VERTICES) + " vertici disegnati");
+    work.nFacesAtOnePoint = std::max(work.nFacesAtOnePoint, w.nFacesAtOnePoint);
     if (work.nFacesAtOnePoint > uint64_t(KX_MAX_FACES_AT_ONE_POINT))
-      return why.Refuse(node.nAt, std::to_string(work.nFacesAtOnePoint) + " facce in un punto, oltre " +
+      return why.Refuse(node.nAt, std::to_string(w.nFacesAtOnePoint) + " facce in un punto, oltre " +
                                       std::to_string(KX_MAX_FACES_AT_ONE_POINT) + " (normali fatte dalla libreria)");
   }
   switch (rule.Group) {

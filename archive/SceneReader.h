@@ -49,6 +49,12 @@ const float KX_MAX_MODEL_COMPLEXITY = 1.0f;
 // costs the renderer microseconds (a sky band 20, a separator that keeps no
 // cache 10, a material 2 to 3). The shipped models visit at most 46.
 const int KX_MAX_MODEL_VISITS = 5000;
+// Most vertices one frame draws in a model, each shared shape counted on
+// every path it is drawn on, a round solid as its size: a face set of
+// numVertices -1 draws every coordinate after its start however few values
+// it holds. The shipped models draw at most 22,100 (the parked aircraft);
+// the model at every bound at once draws 670,000 at 0.04 s a frame.
+const int KX_MAX_MODEL_VERTICES = 1000000;
 // Most faces of one shape meeting at one vertex position where the library
 // makes the normals: it compares every pair of faces at each position (it
 // matches positions, not indices), 2.5 ns a pair (20,000 faces at one point
@@ -73,6 +79,7 @@ struct TagModelWork {
   uint64_t nShapes = 0;           // shapes drawn
   uint64_t nPathSteps = 0;        // steps the transparency pass takes to them
   uint64_t nVisits = 0;           // nodes one frame visits
+  uint64_t nVertices = 0;         // vertices one frame draws
   uint64_t nFacesAtOnePoint = 0;  // most faces of one shape at one vertex position, normals made
 };
 

@@ -979,6 +979,15 @@ std::string Fan(int n, bool bCentreEachTime, bool bNormals) {
          " ] }\nIndexedFaceSet { coordIndex [" + indices + " ] } }\n";
 }
 
+// A face set of a few values drawing all of nPoints coordinates, drawn nUses times.
+std::string EveryPoint(int nPoints, int nUses) {
+  std::string text = "#Inventor V2.1 ascii\nSeparator { Coordinate3 { point [";
+  for (int i = 0; i < nPoints; ++i) text += " " + std::to_string(i) + " " + std::to_string(i % 2) + " 0,";
+  text += " ] } DEF f FaceSet { numVertices -1 }";
+  for (int i = 1; i < nUses; ++i) text += " USE f";
+  return text + " }\n";
+}
+
 // A node drawn n times: once by its DEF, then by n - 1 USEs.
 std::string Uses(int n, const std::string& node) {
   std::string text = "#Inventor V2.1 ascii\nSeparator { DEF n " + node;
@@ -988,8 +997,8 @@ std::string Uses(int n, const std::string& node) {
 }  // namespace
 
 // The work a model makes is counted as it is drawn: every node on every path
-// it is drawn on, and the faces meeting at one vertex position where the
-// library makes the normals. Each bound takes its edge and refuses one more,
+// it is drawn on, every vertex drawn, and the faces meeting at one vertex
+// position where the library makes the normals. Each bound takes its edge and refuses one more,
 // and the model at every bound at once reads.
 TEST_F(BuildSceneTest, TheWorkAModelMakesIsCountedAndBoundAtItsEdges) {
   const int nFaces = KX_MAX_FACES_AT_ONE_POINT, nVisits = KX_MAX_MODEL_VISITS;
@@ -1018,6 +1027,11 @@ TEST_F(BuildSceneTest, TheWorkAModelMakesIsCountedAndBoundAtItsEdges) {
        "Separator { Switch { whichChild -1 " + Doubling(16, "Texture2 { }").substr(21) + " } }", true,
        &TagModelWork::nVisits, 2},
       {"shapes drawn through shared groups", Doubling(5, "Cube { }"), true, &TagModelWork::nShapes, 63},
+      {"a face set of every one of 20,000 coordinates drawn 50 times", EveryPoint(20000, 50), true,
+       &TagModelWork::nVertices, 1000000},
+      {"drawn 51 times", EveryPoint(20000, 51), false, &TagModelWork::nVertices, 1020000},
+      {"a sphere drawn twice, as its size", "Separator { DEF s Sphere { } USE s }", true, &TagModelWork::nVertices,
+       2 * uint64_t(KX_ROUND_SOLID_SIZE)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.pWhat);
