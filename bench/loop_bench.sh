@@ -193,10 +193,11 @@ for r in $(seq "$runs"); do
   f=$work/worst.$r
   [ -e "$f.log" ] || continue
   if [ ! -s "$f" ]; then printf '%-8s %-8s %-11s %-5s  failed: %s\n' Default worst day 2 "$(tail -1 "$f.log")"; continue; fi
-  printf '%-8s %-8s %-11s %-5s %8s %8s %9s %8s %10s %9s %8s %6s %8s\n' Default worst day 2 \
+  printf '%-8s %-8s %-11s %-5s %8s %8s %9s %8s %10s %9s %8s %6s %8s %10s\n' Default worst day 2 \
     "$(val "$f" ticks_per_s)" "$(val "$f" frames_per_s)" "$(ms "$(val "$f" render_tick_mean_us)")" \
     "$(ms "$(val "$f" render_tick_p90_us)")" "$(ms "$(val "$f" present_tick_mean_us)")" "$(val "$f" plain_tick_median_us)" \
-    "$(val "$f" fm_step_median_us)" "$(val "$f" plain_tick_ratio)" "$(val "$f" start_to_first_frame_ms)"
+    "$(val "$f" fm_step_median_us)" "$(val "$f" plain_tick_ratio)" "$(val "$f" start_to_first_frame_ms)" \
+    "$(val "$f" blocked_ms_per_s)"
 done
 [ -s "$work/worst.txt" ] && echo "worst: $(tail -1 "$work/worst.txt")"
 echo
