@@ -88,8 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   r.nHidden = in.Next(25000);
   const int nPictures = in.Next(300), nSide = 1 + in.Next(255), nCopies = 1 + in.Next(26);
   // Texts of up to 1.5 MB, twice the largest shipped model's: past every
-  // bound, and read within the time limit under the sanitizers (a 3.7 MB
-  // text took them 2 s, the reader without them 0.1 s).
+  // bound, and read within the time limit under the sanitizers (a 3.2 MB
+  // fan took them 2 s, the reader without them 0.05 s).
   const double dBytes = 45.0 * r.nFanTriangles + 50.0 * r.nShapes * r.nStripTriangles + 10.0 * (r.nFiller + r.nHidden) +
                         12.0 * r.nShareWidth * r.nShareDepth;
   if (dBytes > 1.5e6) return 0;
