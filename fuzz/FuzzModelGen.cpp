@@ -18,6 +18,7 @@
 #include <Inventor/nodes/SoSwitch.h>
 
 #include "FuzzSupport.h"
+#include "FuzzSceneSupport.h"
 #include "archive/ChunkList.h"
 #include "archive/DataBanker.h"
 #include "platform/CoinSystem.h"
@@ -62,11 +63,7 @@ TKXChunk* Picture(const std::string& name, int nSide) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   InstallFuzzSink();
-  if (!InitCoinSystem()) abort();
-  SoSkyNode::initClass();
-  s_pView = new TOffscreenView(64, 48);
-  if (!s_pView->Ok()) abort();
-  s_pView->GetGLRenderAction()->setTransparencyType(SoGLRenderAction::SORTED_OBJECT_SORTED_TRIANGLE_BLEND);
+  s_pView = NewModelView();
   return 0;
 }
 

@@ -7,15 +7,13 @@
 #include <Inventor/nodes/SoNode.h>
 
 #include "FuzzSupport.h"
+#include "FuzzSceneSupport.h"
 #include "archive/SceneReader.h"
 #include "scenery/SoSkyNode.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   InstallFuzzSink();
-  SoDB::init();
-  SoNodeKit::init();
-  SoInteraction::init();
-  SoSkyNode::initClass();
+  InitSceneLibrary();
   return 0;
 }
 

@@ -17,6 +17,7 @@
 #include <Inventor/SoFullPath.h>
 
 #include "FuzzSupport.h"
+#include "FuzzSceneSupport.h"
 #include "archive/SceneReader.h"
 #include "platform/CoinSystem.h"
 #include "platform/OffscreenView.h"
@@ -41,11 +42,7 @@ void FillTextures(SoNode* pModel) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   InstallFuzzSink();
-  if (!InitCoinSystem()) abort();
-  SoSkyNode::initClass();
-  s_pView = new TOffscreenView(64, 48);
-  if (!s_pView->Ok()) abort();
-  s_pView->GetGLRenderAction()->setTransparencyType(SoGLRenderAction::SORTED_OBJECT_SORTED_TRIANGLE_BLEND);
+  s_pView = NewModelView();
   return 0;
 }
 

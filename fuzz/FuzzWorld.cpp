@@ -21,6 +21,7 @@
 
 #include "CommonCode/Billboards.h"
 #include "FuzzSupport.h"
+#include "FuzzSceneSupport.h"
 #include "Sceneries/TerrainGen/Terrains.h"
 #include "archive/DataBanker.h"
 #include "platform/Graphics.h"
@@ -100,10 +101,7 @@ void BuildWorld() {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   InstallFuzzSink();
-  SoDB::init();
-  SoNodeKit::init();
-  SoInteraction::init();
-  SoSkyNode::initClass();
+  InitSceneLibrary();
   SoReadError::setHandlerCallback([](const SoError*, void*) {}, nullptr);
   // The data banker takes a file name: a file in memory spares the disk.
   s_nFd = memfd_create("crv44-world", 0);

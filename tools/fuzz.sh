@@ -70,6 +70,6 @@ for t in "${targets[@]}"; do
     n=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | tail -1 | grep -o '[0-9]*$' || echo 0)
     runs=$((runs + n)) left=$((left - part))
   done
-  printf 'fuzz %-10s %4ss  %10s runs  %s\n' "$t" "$seconds" "$runs" "$result"
+  printf 'fuzz %-12s %4ss  %10s runs  %s\n' "$t" "$seconds" "$runs" "$result"
 done
 exit $status

@@ -66,68 +66,6 @@ TSystemSink& PrintingSystemSink() {
   return s_Sink;
 }
 
-std::string WrittenScene(SoNode* pNode) {
-  SoOutput out;
-  out.setBuffer(malloc(1024), 1024, realloc);
-  SoWriteAction write(&out);
-  write.apply(pNode);
-  void* pBuf = nullptr;
-  size_t nSize = 0;
-  out.getBuffer(pBuf, nSize);
-  const std::string text(static_cast<const char*>(pBuf), nSize);
-  free(pBuf);
-  return text;
-}
-
-namespace {
-
-// The order a walk meets the nodes in, each numbered when first met.
-void Sharing(SoNode* pNode, std::map<SoNode*, int>& seen, std::string& out) {
-  const auto it = seen.find(pNode);
-  if (it != seen.end()) {
-    out += " " + std::to_string(it->second);
-    return;
-  }
-  const int n = int(seen.size());
-  seen[pNode] = n;
-  out += " " + std::to_string(n) + " " + pNode->getName().getString() + " {";
-  if (SoChildList* pChildren = pNode->getChildren())
-    for (int i = 0; i < pChildren->getLength(); ++i) Sharing((*pChildren)[i], seen, out);
-  out += " }";
-}
-
-// The writer tells nodes of one name apart by a suffix "+n" where it sees
-// fit (not after the library read the names from VRML 1.0 text); the names
-// and the sharing, compared on their own, say which node is which.
-std::string WithoutNameSuffixes(const std::string& text) {
-  std::string out;
-  size_t nLine = 0;
-  while (nLine < text.size()) {
-    size_t nEnd = text.find('\n', nLine);
-    if (nEnd == std::string::npos) nEnd = text.size();
-    std::string line = text.substr(nLine, nEnd - nLine);
-    const size_t nWord = line.find_first_not_of(' ');
-    if (nWord != std::string::npos && (line.compare(nWord, 4, "DEF ") == 0 || line.compare(nWord, 4, "USE ") == 0)) {
-      const size_t nNameEnd = std::min(line.find(' ', nWord + 4), line.size());
-      size_t nSuffix = nNameEnd;
-      while (nSuffix > nWord + 4 && isdigit(static_cast<unsigned char>(line[nSuffix - 1]))) --nSuffix;
-      if (nSuffix < nNameEnd && line[nSuffix - 1] == '+') line.erase(nSuffix - 1, nNameEnd - nSuffix + 1);
-    }
-    out += line + "\n";
-    nLine = nEnd + 1;
-  }
-  return out;
-}
-
-std::string Graph(SoNode* pNode) {
-  std::map<SoNode*, int> seen;
-  std::string sharing;
-  Sharing(pNode, seen, sharing);
-  return WithoutNameSuffixes(WrittenScene(pNode)) + "\nsharing" + sharing + "\n";
-}
-
-}  // namespace
-
 ::testing::AssertionResult ReadAsTheLibraryReads(SoNode* pNode, const std::string& text) {
   if (!pNode) return ::testing::AssertionFailure() << "our reader read nothing";
   SoInput in;
@@ -140,7 +78,7 @@ std::string Graph(SoNode* pNode) {
   if (!pNode->isOfType(SoSeparator::getClassTypeId()))
     pRead = pRoot->getNumChildren() == 1 ? pRoot->getChild(0) : nullptr;
   pNode->ref();
-  const std::string ours = Graph(pNode), library = pRead ? Graph(pRead) : "";
+  const std::string ours = ComparableGraph(pNode), library = pRead ? ComparableGraph(pRead) : "";
   pNode->unrefNoDelete();
   pRoot->unref();
   if (ours == library) return ::testing::AssertionSuccess();

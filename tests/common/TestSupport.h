@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/System.h"
+#include "tests/common/GraphText.h"
 
 class SoNode;
 
@@ -63,9 +64,6 @@ bool WaveFileClosed(const std::string& path);
 // run, so it is printed and the run goes on.
 TSystemSink& PrintingSystemSink();
 
-// A graph as the scene library writes it: node types, names, sharing and every
-// field set; two graphs are alike when their texts are.
-std::string WrittenScene(SoNode* pNode);
 
 // Whether a graph is the one the scene library's own reader (SoInput and
 // SoDB::readAll) makes of a text holding one node: written alike, and sharing

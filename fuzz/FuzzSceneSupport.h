@@ -1,0 +1,32 @@
+#pragma once
+// Shared by the fuzz targets that read or draw scene text: the scene library
+// set up as the program sets it up, and the small view models are drawn in.
+#include <cstdlib>
+
+#include <Inventor/SoDB.h>
+#include <Inventor/SoInteraction.h>
+#include <Inventor/actions/SoGLRenderAction.h>
+#include <Inventor/nodekits/SoNodeKit.h>
+
+#include "platform/CoinSystem.h"
+#include "platform/OffscreenView.h"
+#include "scenery/SoSkyNode.h"
+
+// The library without a window, with the sky node that model text may name.
+inline void InitSceneLibrary() {
+  SoDB::init();
+  SoNodeKit::init();
+  SoInteraction::init();
+  SoSkyNode::initClass();
+}
+
+// The library with an off-screen context, and a small view that sorts
+// transparency as the program's does; no context is a broken set-up, not a finding.
+inline TOffscreenView* NewModelView() {
+  if (!InitCoinSystem()) std::abort();
+  SoSkyNode::initClass();
+  TOffscreenView* pView = new TOffscreenView(64, 48);
+  if (!pView->Ok()) std::abort();
+  pView->GetGLRenderAction()->setTransparencyType(SoGLRenderAction::SORTED_OBJECT_SORTED_TRIANGLE_BLEND);
+  return pView;
+}
