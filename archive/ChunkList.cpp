@@ -135,7 +135,7 @@ void TKXChunkList::Clear() {
   m_Chunks.clear();
 }
 
-SoNode* TKXChunkList::ReadModel(TagSceneRefusal* pWhy) const {
+SoNode* TKXChunkList::ReadModel(TagSceneRefusal* pWhy, TagModelWork* pWork) const {
   // The last scene text is the model: one that cannot be read leaves none.
   const TKXChunk* pLast = nullptr;
   int nPictures = 0;
@@ -151,7 +151,7 @@ SoNode* TKXChunkList::ReadModel(TagSceneRefusal* pWhy) const {
     return refuse("oltre " + std::to_string(KX_MAX_MODEL_PICTURES) + " immagini nella lista");
   if (!pLast) return refuse("nessun testo del modello");
   if (!pLast->Common().pData || pLast->Common().nSize < 1) return refuse("testo del modello vuoto");
-  return ReadSceneText(pLast->Common().pData, size_t(pLast->Common().nSize), pWhy);
+  return ReadSceneText(pLast->Common().pData, size_t(pLast->Common().nSize), pWhy, pWork);
 }
 
 namespace {

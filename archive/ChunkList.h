@@ -62,12 +62,13 @@ class TKXChunkList {
   // The two steps of BuildScene: the node of the list's last scene text (the
   // model), reference count 0, null when there is none, it cannot be read or
   // the list holds more than KX_MAX_MODEL_PICTURES pictures (then pWhy, if
-  // given, says which rule and where in the text); then the raw
+  // given, says which rule and where in the text; pWork, if given, gets the
+  // work the text counted); then the raw
   // images copied into the model's texture nodes of their names (the last
   // image of a name, once into each node however many paths reach it), each
   // copy taken from nBudget bytes; false, with the copies stopped, when the
   // next one would not fit.
-  SoNode* ReadModel(TagSceneRefusal* pWhy = nullptr) const;
+  SoNode* ReadModel(TagSceneRefusal* pWhy = nullptr, TagModelWork* pWork = nullptr) const;
   bool ApplyImages(SoNode* pModel, size_t& nBudget) const;
 
   // Writer side: the list header fields, the chunks (owned from then on) and

@@ -95,16 +95,32 @@ class TItemScope {
 
 // The model the scene builder takes from a shape list, referenced, with its
 // images taken from nBudget (bFits false when they did not fit); null when the
-// list is no shape list or its model cannot be read (why says so).
-SoNode* ReadShape(const TKXChunkList& list, size_t& nBudget, bool& bFits, TagSceneRefusal& why) {
+// list is no shape list, its model cannot be read, or the nCopies of it the
+// world draws visit or draw more than one model may (why says so).
+SoNode* ReadShape(const TKXChunkList& list, int nCopies, size_t& nBudget, bool& bFits, TagSceneRefusal& why) {
   bFits = true;
   if (list.GetType() != KX_SHAPE_LIST) {
     why = {"la lista non è di un modello", 0, 0};
     return nullptr;
   }
-  SoNode* pNode = list.ReadModel(&why);
+  TagModelWork work;
+  SoNode* pNode = list.ReadModel(&why, &work);
   if (!pNode) return nullptr;
   pNode->ref();
+  // Each copy the world draws costs a frame the model's work again.
+  const uint64_t n = uint64_t(nCopies);
+  std::string over;
+  if (work.nVisits * n > uint64_t(KX_MAX_MODEL_VISITS))
+    over = "oltre " + std::to_string(KX_MAX_MODEL_VISITS) + " nodi visitati per disegnare le sue " +
+           std::to_string(nCopies) + " copie (" + std::to_string(work.nVisits) + " per copia)";
+  else if (work.nVertices * n > uint64_t(KX_MAX_MODEL_VERTICES))
+    over = "oltre " + std::to_string(KX_MAX_MODEL_VERTICES) + " vertici disegnati dalle sue " +
+           std::to_string(nCopies) + " copie (" + std::to_string(work.nVertices) + " per copia)";
+  if (!over.empty()) {
+    pNode->unref();
+    why = {over, 0, 0};
+    return nullptr;
+  }
   bFits = list.ApplyImages(pNode, nBudget);
   return pNode;
 }
@@ -216,6 +232,15 @@ const std::vector<TagDataItem>& TDataBanker::RequiredItems() {
   return items;
 }
 
+int TDataBanker::ModelCopies(int nListId) {
+  // The wind farm: three groups of nine turbines, each a tower and its blades.
+  switch (nListId) {
+    case 3230:
+    case 3235: return 27;
+    default: return 1;
+  }
+}
+
 bool TDataBanker::FailedItem(TagDataItem& item) {
   if (s_bFailed) item = s_FailedItem;
   return s_bFailed;
@@ -274,7 +299,7 @@ void TDataBanker::CheckArchive(size_t nLimit) {
       case rqShape: {
         bool bFits = true;
         TagSceneRefusal why;
-        SoNode* pNode = ReadShape(*pList, nBudget, bFits, why);
+        SoNode* pNode = ReadShape(*pList, ModelCopies(req.nListId), nBudget, bFits, why);
         if (!pNode) {
           // The box names the list as damaged; the model's author needs the rule and the place.
           if (why.nLine > 0)

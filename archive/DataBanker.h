@@ -59,6 +59,9 @@ class TDataBanker {
 
   // Every item the program requests while it starts, in the order requested.
   static const std::vector<TagDataItem>& RequiredItems();
+  // How many copies of a shape list's model the world draws each frame; the
+  // check bounds the work of them all as it bounds one model's.
+  static int ModelCopies(int nListId);
   // For tests and benchmarks: called inside every request made of any data
   // banker (none when empty), so that what it throws names the request.
   static void SetRequestRecorder(std::function<void(const TagDataItem&)> recorder);

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -133,6 +134,24 @@ std::string Squared(const std::string& first, const std::string& again, int n) {
   text += " }";
   for (int i = 1; i < n; ++i) text += " USE g";
   return text + " }\n";
+}
+
+// A separator holding n - 1 empty nodes: n nodes visited a frame.
+std::string FlatModel(int n) {
+  std::string text = "#Inventor V2.1 ascii\nSeparator {";
+  for (int i = 1; i < n; ++i) text += " Info { }";
+  return text + " }\n";
+}
+
+// One face set drawing n vertices, each at a place of its own: triangles and
+// a last face of three to five vertices.
+std::string Triangles(int n) {
+  std::string text = "#Inventor V2.1 ascii\nSeparator { Coordinate3 { point [";
+  for (int i = 0; i < n; ++i) text += " " + std::to_string(i % 1000) + " " + std::to_string(i / 1000) + " 0,";
+  text += " ] } FaceSet { numVertices [";
+  int left = n;
+  for (; left > 5; left -= 3) text += " 3,";
+  return text + " " + std::to_string(left) + " ] } }\n";
 }
 
 struct TagDamage {
@@ -434,6 +453,17 @@ TEST(DamagedArchive, EveryDamageIsNamedInABoxAndEndsWithCodeOne) {
          SetSceneText(a, 3210, text + "}\n");
        },
        nullptr, "Archivio danneggiato: lista 3210\n"},
+      // Each within a model's bounds, but drawn by every one of the 27 wind turbines.
+      {"a tower drawing the sky node through 70 x 70 paths",
+       [](TArchiveCopy& a) {
+         SetSceneText(a, 3230, "#Inventor V2.1 ascii\n" + Squared("DEF s SoSkyNode { }", "USE s", 70));
+       },
+       nullptr, "Modello della lista 3230 rifiutato: oltre 5000 nodi visitati per disegnare le sue 27 copie (4971 per copia)"},
+      {"a tower visiting one node more than its 27 copies may", [](TArchiveCopy& a) { SetSceneText(a, 3230, FlatModel(186)); },
+       nullptr, "Modello della lista 3230 rifiutato: oltre 5000 nodi visitati"},
+      {"blades drawing one vertex more than their 27 copies may",
+       [](TArchiveCopy& a) { SetSceneText(a, 3235, Triangles(37038)); }, nullptr,
+       "Modello della lista 3235 rifiutato: oltre 1000000 vertici disegnati dalle sue 27 copie (37038 per copia)"},
       {"100,000 one-pixel pictures in a model's list beside 19,000 nodes",
        [](TArchiveCopy& a) {
          std::string text = "#Inventor V2.1 ascii\nSeparator { DEF p0 Texture2 { }\n";
@@ -572,6 +602,7 @@ TEST(DamagedArchive, ArchivesTheCheckTakesStartWithinTheirMemory) {
   const struct {
     const char* pName;
     std::function<void(TArchiveCopy&)> Lists;
+    long nHeldKilobytes;  // the least the program must hold
   } cases[] = {
       {"a 64 MB picture in the tower model and a 44 MB one in the blades: 27 turbines hold each once",
        [](TArchiveCopy& a) {
@@ -595,7 +626,11 @@ TEST(DamagedArchive, ArchivesTheCheckTakesStartWithinTheirMemory) {
            pPicture->m_Data.nComponents = 4;
            pList->AddChunk(pPicture);
          }
-       }},
+       },
+       100L << 10},
+      // The 27 wind turbines draw all the work one model may make a frame, and no more.
+      {"a tower whose 27 copies visit 4,995 nodes", [](TArchiveCopy& a) { SetSceneText(a, 3230, FlatModel(185)); }, 0},
+      {"blades whose 27 copies draw 999,999 vertices", [](TArchiveCopy& a) { SetSceneText(a, 3235, Triangles(37037)); }, 0},
   };
   for (const auto& c : cases) {
     TTempDir dir;
@@ -610,7 +645,7 @@ TEST(DamagedArchive, ArchivesTheCheckTakesStartWithinTheirMemory) {
     const size_t at = output.find("peak resident:");
     ASSERT_NE(at, std::string::npos) << c.pName << "\n" << output;
     const long nKilobytes = std::strtol(output.c_str() + at + 14, nullptr, 10);
-    EXPECT_GT(nKilobytes, 100L << 10) << c.pName << ": the pictures are held";
+    EXPECT_GT(nKilobytes, c.nHeldKilobytes) << c.pName << ": the pictures are held";
     EXPECT_LT(nKilobytes, 1L << 20) << c.pName;
     std::printf("%s: %ld MB at most resident\n", c.pName, nKilobytes >> 10);
   }
@@ -773,7 +808,8 @@ class RequestedItems : public TStartedSimulator {
 };
 }  // namespace
 
-// The check requires exactly what start-up asks the data banker for, at every quality.
+// The check requires exactly what start-up asks the data banker for, at every
+// quality, and bounds each model's work for as many copies as the world takes.
 TEST_F(RequestedItems, AreTheItemsTheArchiveCheckRequires) {
   const std::set<TagDataItem> required(TDataBanker::RequiredItems().begin(), TDataBanker::RequiredItems().end());
   ASSERT_EQ(required.size(), TDataBanker::RequiredItems().size()) << "an item required twice";
@@ -783,12 +819,18 @@ TEST_F(RequestedItems, AreTheItemsTheArchiveCheckRequires) {
   for (int quality = 0; quality < 4; ++quality) {
     SCOPED_TRACE(quality);
     std::set<TagDataItem> requested;
-    TDataBanker::SetRequestRecorder([&requested](const TagDataItem& i) { requested.insert(i); });
+    std::map<int, int> copies;
+    TDataBanker::SetRequestRecorder([&requested, &copies](const TagDataItem& i) {
+      requested.insert(i);
+      if (i.Request == rqShape) ++copies[i.nListId];
+    });
     Start(quality);
     ASSERT_NE(m_pSM->Renderer(), nullptr);
     Stop();
     TDataBanker::SetRequestRecorder(nullptr);
     for (const TagDataItem& i : requested) EXPECT_TRUE(required.count(i)) << "requested, not required: " << text(i);
     for (const TagDataItem& i : required) EXPECT_TRUE(requested.count(i)) << "required, never requested: " << text(i);
+    for (const auto& c : copies) EXPECT_EQ(c.second, TDataBanker::ModelCopies(c.first)) << "copies of list " << c.first;
   }
 }
+
