@@ -97,7 +97,8 @@ class TItemScope {
 // images taken from nBudget (bFits false when they did not fit); null when the
 // list is no shape list, its model cannot be read, or the nCopies of it the
 // world draws visit or draw more than one model may (why says so).
-SoNode* ReadShape(const TKXChunkList& list, int nCopies, size_t& nBudget, bool& bFits, TagSceneRefusal& why) {
+SoNode* ReadShape(const TKXChunkList& list, int nCopies, TagModelWork& world, size_t& nBudget, bool& bFits,
+                  TagSceneRefusal& why) {
   bFits = true;
   if (list.GetType() != KX_SHAPE_LIST) {
     why = {"la lista non è di un modello", 0, 0};
@@ -116,6 +117,16 @@ SoNode* ReadShape(const TKXChunkList& list, int nCopies, size_t& nBudget, bool& 
   else if (work.nVertices * n > uint64_t(KX_MAX_MODEL_VERTICES))
     over = "oltre " + std::to_string(KX_MAX_MODEL_VERTICES) + " vertici disegnati dalle sue " +
            std::to_string(nCopies) + " copie (" + std::to_string(work.nVertices) + " per copia)";
+  // Every model is drawn in the same frame: each at its own bound would make
+  // the frame draw as many worst models as there are lists.
+  world.nVisits += work.nVisits * n;
+  world.nVertices += work.nVertices * n;
+  if (over.empty() && world.nVisits > uint64_t(KX_MAX_WORLD_VISITS))
+    over = "oltre " + std::to_string(KX_MAX_WORLD_VISITS) + " nodi visitati dai modelli del mondo insieme (" +
+           std::to_string(work.nVisits * n) + " di questo)";
+  else if (over.empty() && world.nVertices > uint64_t(KX_MAX_WORLD_VERTICES))
+    over = "oltre " + std::to_string(KX_MAX_WORLD_VERTICES) + " vertici disegnati dai modelli del mondo insieme (" +
+           std::to_string(work.nVertices * n) + " di questo)";
   if (!over.empty()) {
     pNode->unref();
     why = {over, 0, 0};
@@ -272,6 +283,7 @@ void TDataBanker::ReleaseDecoded() { m_pDecoded.reset(); }
 void TDataBanker::CheckArchive(size_t nLimit) {
   std::unique_ptr<TDecoded> pDecoded(new TDecoded);
   size_t nBudget = nLimit;
+  TagModelWork world;
   const std::string tooMuch = " (dati oltre " + std::to_string(nLimit >> 20) + " MB in tutto)";
   for (const TagDataItem& req : RequiredItems()) {
     const TItemScope scope(req.nListId, req.Request, req.nItem);
@@ -299,7 +311,7 @@ void TDataBanker::CheckArchive(size_t nLimit) {
       case rqShape: {
         bool bFits = true;
         TagSceneRefusal why;
-        SoNode* pNode = ReadShape(*pList, ModelCopies(req.nListId), nBudget, bFits, why);
+        SoNode* pNode = ReadShape(*pList, ModelCopies(req.nListId), world, nBudget, bFits, why);
         if (!pNode) {
           // The box names the list as damaged; the model's author needs the rule and the place.
           if (why.nLine > 0)

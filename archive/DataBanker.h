@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "archive/SceneReader.h"
+
 class SoSeparator;
 class SoTexture2;
 class TBitmap;
@@ -44,6 +46,11 @@ struct TagDataItem {
 // their blocks, and the decoded pixels of every picture, texture and model
 // image; the shipped archive needs about 17 MB.
 const size_t KX_MAX_DECODED_TOTAL = size_t(256) << 20;
+// Most nodes visited and vertices drawn by all the world's models together
+// in one frame, each copy counted: the most one model may make, and as much
+// again for all the others. The shipped world: 710 visits, 43,572 vertices.
+const int KX_MAX_WORLD_VISITS = 2 * KX_MAX_MODEL_VISITS;
+const int KX_MAX_WORLD_VERTICES = 2 * KX_MAX_MODEL_VERTICES;
 
 class TDataBanker {
  public:

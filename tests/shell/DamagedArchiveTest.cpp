@@ -154,6 +154,16 @@ std::string Triangles(int n) {
   return text + " " + std::to_string(left) + " ] } }\n";
 }
 
+// A face of n points drawn nTimes, each one face set of -1 vertices: all
+// the points after its start, n vertices a time, in one value.
+std::string LongFace(int n, int nTimes) {
+  std::string text = " Coordinate3 { point [";
+  for (int i = 0; i < n; ++i) text += " " + std::to_string(i % 1000) + " " + std::to_string(i / 1000) + " 0,";
+  text += " ] } DEF f FaceSet { numVertices -1 }";
+  for (int i = 1; i < nTimes; ++i) text += " USE f";
+  return text;
+}
+
 struct TagDamage {
   const char* pName;
   std::function<void(TArchiveCopy&)> Lists;  // damage done to the lists before writing
@@ -464,6 +474,21 @@ TEST(DamagedArchive, EveryDamageIsNamedInABoxAndEndsWithCodeOne) {
       {"blades drawing one vertex more than their 27 copies may",
        [](TArchiveCopy& a) { SetSceneText(a, 3235, Triangles(37038)); }, nullptr,
        "Modello della lista 3235 rifiutato: oltre 1000000 vertici disegnati dalle sue 27 copie (37038 per copia)"},
+      // Each within a model's bounds, together past what the world's models may make a frame.
+      {"the aerodrome's model and the aircraft's last part visiting one node more than the world's models may",
+       [](TArchiveCopy& a) {
+         SetSceneText(a, 3110, FlatModel(5000));
+         SetSceneText(a, 3370, FlatModel(4351));
+       },
+       nullptr, "Modello della lista 3370 rifiutato: oltre 10000 nodi visitati dai modelli del mondo insieme (4351 di questo)"},
+      {"the aerodrome's model and the aircraft's last part drawing one vertex more than the world's models may",
+       [](TArchiveCopy& a) {
+         // The world's other models draw 42,704: all together one over.
+         SetSceneText(a, 3110, "#Inventor V2.1 ascii\nSeparator {" + LongFace(20000, 50) + " }\n");
+         SetSceneText(a, 3370, "#Inventor V2.1 ascii\nSeparator {" + LongFace(20000, 47) + LongFace(17297, 1) + " }\n");
+       },
+       nullptr,
+       "Modello della lista 3370 rifiutato: oltre 2000000 vertici disegnati dai modelli del mondo insieme (957297 di questo)"},
       {"100,000 one-pixel pictures in a model's list beside 19,000 nodes",
        [](TArchiveCopy& a) {
          std::string text = "#Inventor V2.1 ascii\nSeparator { DEF p0 Texture2 { }\n";
@@ -631,6 +656,13 @@ TEST(DamagedArchive, ArchivesTheCheckTakesStartWithinTheirMemory) {
       // The 27 wind turbines draw all the work one model may make a frame, and no more.
       {"a tower whose 27 copies visit 4,995 nodes", [](TArchiveCopy& a) { SetSceneText(a, 3230, FlatModel(185)); }, 0},
       {"blades whose 27 copies draw 999,999 vertices", [](TArchiveCopy& a) { SetSceneText(a, 3235, Triangles(37037)); }, 0},
+      // The shipped world's other models visit 664 nodes: all together 10,000.
+      {"the aerodrome's model and the aircraft's last part visiting all the world's models may",
+       [](TArchiveCopy& a) {
+         SetSceneText(a, 3110, FlatModel(5000));
+         SetSceneText(a, 3370, FlatModel(4350));
+       },
+       0},
   };
   for (const auto& c : cases) {
     TTempDir dir;
