@@ -12,10 +12,6 @@
 #include <vector>
 
 #include <Inventor/actions/SoGLRenderAction.h>
-#include <Inventor/nodes/SoDirectionalLight.h>
-#include <Inventor/nodes/SoPerspectiveCamera.h>
-#include <Inventor/nodes/SoSeparator.h>
-#include <Inventor/nodes/SoSwitch.h>
 
 #include "FuzzSupport.h"
 #include "FuzzSceneSupport.h"
@@ -109,25 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!pModel) return 0;
   pModel->ref();
   size_t nBudget = KX_MAX_DECODED_TOTAL;
-  if (read.ApplyImages(pModel, nBudget)) {
-    SoSeparator* pRoot = new SoSeparator;
-    pRoot->ref();
-    SoPerspectiveCamera* pCamera = new SoPerspectiveCamera;
-    pRoot->addChild(pCamera);
-    pRoot->addChild(new SoDirectionalLight);
-    // The aerodrome's show-everything switch; each copy of the model under a separator of its own.
-    SoSwitch* pAll = new SoSwitch;
-    pAll->whichChild = SO_SWITCH_ALL;
-    for (int i = 0; i < nCopies; ++i) {
-      SoSeparator* pCopy = new SoSeparator;
-      pCopy->addChild(pModel);
-      pAll->addChild(pCopy);
-    }
-    pRoot->addChild(pAll);
-    pCamera->viewAll(pAll, s_pView->GetViewportRegion());
-    if (s_pView->Start(pRoot)) s_pView->ReadPixels();
-    pRoot->unref();
-  }
+  if (read.ApplyImages(pModel, nBudget)) DrawModelOnce(s_pView, pModel, nCopies);
   pModel->unref();
   return 0;
 }

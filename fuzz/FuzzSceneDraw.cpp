@@ -9,10 +9,6 @@
 #include <Inventor/actions/SoGLRenderAction.h>
 #include <Inventor/actions/SoSearchAction.h>
 #include <Inventor/lists/SoPathList.h>
-#include <Inventor/nodes/SoDirectionalLight.h>
-#include <Inventor/nodes/SoPerspectiveCamera.h>
-#include <Inventor/nodes/SoSeparator.h>
-#include <Inventor/nodes/SoSwitch.h>
 #include <Inventor/nodes/SoTexture2.h>
 #include <Inventor/SoFullPath.h>
 
@@ -49,21 +45,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SoNode* pModel = ReadSceneText(data, size);
   if (!pModel) return 0;
-  SoSeparator* pRoot = new SoSeparator;
-  pRoot->ref();
-  SoPerspectiveCamera* pCamera = new SoPerspectiveCamera;
-  pRoot->addChild(pCamera);
-  pRoot->addChild(new SoDirectionalLight);
-  // The aerodrome's show-everything switch above the model's own separator.
-  SoSwitch* pAll = new SoSwitch;
-  pAll->whichChild = SO_SWITCH_ALL;
-  SoSeparator* pShape = new SoSeparator;
-  pShape->addChild(pModel);
-  pAll->addChild(pShape);
-  pRoot->addChild(pAll);
+  pModel->ref();
   FillTextures(pModel);
-  pCamera->viewAll(pAll, s_pView->GetViewportRegion());
-  if (s_pView->Start(pRoot)) s_pView->ReadPixels();
-  pRoot->unref();
+  DrawModelOnce(s_pView, pModel, 1);
+  pModel->unref();
   return 0;
 }

@@ -7,6 +7,10 @@
 #include <Inventor/SoInteraction.h>
 #include <Inventor/actions/SoGLRenderAction.h>
 #include <Inventor/nodekits/SoNodeKit.h>
+#include <Inventor/nodes/SoDirectionalLight.h>
+#include <Inventor/nodes/SoPerspectiveCamera.h>
+#include <Inventor/nodes/SoSeparator.h>
+#include <Inventor/nodes/SoSwitch.h>
 
 #include "platform/CoinSystem.h"
 #include "platform/OffscreenView.h"
@@ -29,4 +33,26 @@ inline TOffscreenView* NewModelView() {
   if (!pView->Ok()) std::abort();
   pView->GetGLRenderAction()->setTransparencyType(SoGLRenderAction::SORTED_OBJECT_SORTED_TRIANGLE_BLEND);
   return pView;
+}
+
+// Draws nCopies of a model once and reads the frame back, as the program draws
+// a model: under the aerodrome's show-everything switch, each copy under a
+// separator of its own.
+inline void DrawModelOnce(TOffscreenView* pView, SoNode* pModel, int nCopies) {
+  SoSeparator* pRoot = new SoSeparator;
+  pRoot->ref();
+  SoPerspectiveCamera* pCamera = new SoPerspectiveCamera;
+  pRoot->addChild(pCamera);
+  pRoot->addChild(new SoDirectionalLight);
+  SoSwitch* pAll = new SoSwitch;
+  pAll->whichChild = SO_SWITCH_ALL;
+  for (int i = 0; i < nCopies; ++i) {
+    SoSeparator* pCopy = new SoSeparator;
+    pCopy->addChild(pModel);
+    pAll->addChild(pCopy);
+  }
+  pRoot->addChild(pAll);
+  pCamera->viewAll(pAll, pView->GetViewportRegion());
+  if (pView->Start(pRoot)) pView->ReadPixels();
+  pRoot->unref();
 }

@@ -28,6 +28,22 @@ namespace {
 std::vector<GLenum> g_ReadFormats;
 // The flushes this program asked for.
 int g_nFlushes = 0;
+
+// A scene, referenced, seen unlit through a camera two units high at x looking
+// down the z axis, for shapes in base colours.
+SoSeparator* UnlitScene(int w, int h, float x) {
+  SoSeparator* scene = new SoSeparator;
+  scene->ref();
+  SoOrthographicCamera* cam = new SoOrthographicCamera;
+  cam->height = 2;
+  cam->aspectRatio = float(w) / h;
+  cam->position.setValue(x, 0, 5);
+  scene->addChild(cam);
+  SoLightModel* unlit = new SoLightModel;
+  unlit->model = SoLightModel::BASE_COLOR;
+  scene->addChild(unlit);
+  return scene;
+}
 }  // namespace
 
 extern "C" void APIENTRY glFlush() {
@@ -83,16 +99,8 @@ TEST(OffscreenView, ReadBackFollowsTheVersionAndExtensionsTheContextReports) {
 TEST(OffscreenView, EveryReadBackGivesTheSameFrameInTheWindowsLayout) {
   ASSERT_TRUE(InitCoinSystem());
   const int w = 40, h = 30;
-  SoSeparator* scene = new SoSeparator;
-  scene->ref();
-  SoOrthographicCamera* cam = new SoOrthographicCamera;
-  cam->height = 2;
-  cam->aspectRatio = float(w) / h;
-  cam->position.setValue(1, 0, 5);  // the cube's right face on the middle column
-  scene->addChild(cam);
-  SoLightModel* unlit = new SoLightModel;
-  unlit->model = SoLightModel::BASE_COLOR;
-  scene->addChild(unlit);
+  // The cube's right face on the middle column.
+  SoSeparator* scene = UnlitScene(w, h, 1.0f);
   SoBaseColor* colour = new SoBaseColor;
   colour->rgb.setValue(1.0f, 0.5f, 0.0f);
   scene->addChild(colour);
@@ -232,16 +240,7 @@ TEST(OffscreenView, DoneAsksTheRasteriserWithoutWaitingAndAFrameIsReadWheneverAs
 TEST(OffscreenView, TheDriverSceneCycleLeavesEveryFrameWhole) {
   ASSERT_TRUE(InitCoinSystem());
   const int w = 40, h = 30;
-  SoSeparator* scene = new SoSeparator;
-  scene->ref();
-  SoOrthographicCamera* cam = new SoOrthographicCamera;
-  cam->height = 2;
-  cam->aspectRatio = float(w) / h;
-  cam->position.setValue(0, 0, 5);
-  scene->addChild(cam);
-  SoLightModel* unlit = new SoLightModel;
-  unlit->model = SoLightModel::BASE_COLOR;
-  scene->addChild(unlit);
+  SoSeparator* scene = UnlitScene(w, h, 0.0f);
   SoBaseColor* colour = new SoBaseColor;
   scene->addChild(colour);
   SoCube* cover = new SoCube;
