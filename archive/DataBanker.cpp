@@ -62,6 +62,13 @@ size_t BmpBytes(const TKXChunk* pChunk) {
   return size_t(w) * size_t(h) * 4;
 }
 
+// A figure of layers as standard error shows it: one decimal.
+std::string Figure(double v) {
+  char text[32];
+  snprintf(text, sizeof text, "%.1f", v);
+  return text;
+}
+
 [[noreturn]] void MissingTextureList(int nListId) {
   char text[96];
   snprintf(text, sizeof text, "[TDataBanker::GetTexture] Error: ListId: %d", nListId);
@@ -117,16 +124,26 @@ SoNode* ReadShape(const TKXChunkList& list, int nCopies, TagModelWork& world, si
   else if (work.nVertices * n > uint64_t(KX_MAX_MODEL_VERTICES))
     over = "oltre " + std::to_string(KX_MAX_MODEL_VERTICES) + " vertici disegnati dalle sue " +
            std::to_string(nCopies) + " copie (" + std::to_string(work.nVertices) + " per copia)";
+  else if (work.nShapes * n > uint64_t(KX_MAX_MODEL_SHAPES))
+    over = "oltre " + std::to_string(KX_MAX_MODEL_SHAPES) + " forme disegnate dalle sue " + std::to_string(nCopies) +
+           " copie (" + std::to_string(work.nShapes) + " per copia)";
   // Every model is drawn in the same frame: each at its own bound would make
   // the frame draw as many worst models as there are lists.
   world.nVisits += work.nVisits * n;
   world.nVertices += work.nVertices * n;
-  if (over.empty() && world.nVisits > uint64_t(KX_MAX_WORLD_VISITS))
-    over = "oltre " + std::to_string(KX_MAX_WORLD_VISITS) + " nodi visitati dai modelli del mondo insieme (" +
-           std::to_string(work.nVisits * n) + " di questo)";
-  else if (over.empty() && world.nVertices > uint64_t(KX_MAX_WORLD_VERTICES))
-    over = "oltre " + std::to_string(KX_MAX_WORLD_VERTICES) + " vertici disegnati dai modelli del mondo insieme (" +
-           std::to_string(work.nVertices * n) + " di questo)";
+  world.nShapes += work.nShapes * n;
+  world.dFillDepth += work.dFillDepth * double(n);
+  auto worldOver = [&](const std::string& bound, const std::string& what, const std::string& mine) {
+    if (over.empty()) over = "oltre " + bound + " " + what + " dai modelli del mondo insieme (" + mine + " di questo)";
+  };
+  if (world.nVisits > uint64_t(KX_MAX_WORLD_VISITS))
+    worldOver(std::to_string(KX_MAX_WORLD_VISITS), "nodi visitati", std::to_string(work.nVisits * n));
+  if (world.nVertices > uint64_t(KX_MAX_WORLD_VERTICES))
+    worldOver(std::to_string(KX_MAX_WORLD_VERTICES), "vertici disegnati", std::to_string(work.nVertices * n));
+  if (world.nShapes > uint64_t(KX_MAX_WORLD_SHAPES))
+    worldOver(std::to_string(KX_MAX_WORLD_SHAPES), "forme disegnate", std::to_string(work.nShapes * n));
+  if (world.dFillDepth > KX_MAX_WORLD_FILL_DEPTH)
+    worldOver(Figure(KX_MAX_WORLD_FILL_DEPTH), "strati di facce sulla vista", Figure(work.dFillDepth * double(n)));
   if (!over.empty()) {
     pNode->unref();
     why = {over, 0, 0};

@@ -51,6 +51,16 @@ const size_t KX_MAX_DECODED_TOTAL = size_t(256) << 20;
 // again for all the others. The shipped world: 710 visits, 43,572 vertices.
 const int KX_MAX_WORLD_VISITS = 2 * KX_MAX_MODEL_VISITS;
 const int KX_MAX_WORLD_VERTICES = 2 * KX_MAX_MODEL_VERTICES;
+// Most shapes all the world's models draw a frame, each copy counted: the
+// transparency pass's time grows with the square of the transparent ones
+// (2,700 transparent cubes, 100 in each wind turbine, took 0.13-0.29 s a
+// frame). The shipped world draws 143; a model may draw 100, and two models
+// taking every node type the reader reads draw 57 each.
+const int KX_MAX_WORLD_SHAPES = 3 * KX_MAX_MODEL_SHAPES;
+// Most layers of faces over the view all the world's models may lay, each
+// copy counted as lying over the others: the shipped world's 515 (the wind
+// farm's 27 towers and blades 437 of them) and a sixth more.
+const double KX_MAX_WORLD_FILL_DEPTH = 600;
 
 class TDataBanker {
  public:

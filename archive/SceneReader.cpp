@@ -9,13 +9,17 @@
 #include <unordered_map>
 #include <vector>
 
+#include <Inventor/SbDPMatrix.h>
 #include <Inventor/SbMatrix.h>
 #include <Inventor/SbString.h>
 #include <Inventor/SoDB.h>
 #include <Inventor/SbName.h>
 #include <Inventor/SbRotation.h>
 #include <Inventor/SbVec2f.h>
+#include <Inventor/SbVec3d.h>
 #include <Inventor/SbVec3f.h>
+#include <Inventor/SbViewportRegion.h>
+#include <Inventor/actions/SoGetMatrixAction.h>
 #include <Inventor/elements/SoMaterialBindingElement.h>
 #include <Inventor/elements/SoNormalBindingElement.h>
 #include <Inventor/fields/SoMFColor.h>
@@ -35,7 +39,10 @@
 #include <Inventor/fields/SoSFVec2f.h>
 #include <Inventor/fields/SoSFVec3f.h>
 #include <Inventor/nodes/SoBaseColor.h>
+#include <Inventor/nodes/SoCone.h>
 #include <Inventor/nodes/SoCoordinate3.h>
+#include <Inventor/nodes/SoCube.h>
+#include <Inventor/nodes/SoCylinder.h>
 #include <Inventor/nodes/SoFaceSet.h>
 #include <Inventor/nodes/SoGroup.h>
 #include <Inventor/nodes/SoIndexedFaceSet.h>
@@ -44,8 +51,12 @@
 #include <Inventor/nodes/SoNode.h>
 #include <Inventor/nodes/SoNormal.h>
 #include <Inventor/nodes/SoNormalBinding.h>
+#include <Inventor/nodes/SoResetTransform.h>
+#include <Inventor/nodes/SoSphere.h>
 #include <Inventor/nodes/SoSwitch.h>
 #include <Inventor/nodes/SoTextureCoordinate2.h>
+
+#include "archive/FillDepth.h"
 
 namespace {
 
@@ -90,6 +101,11 @@ struct TagDrawState {
   int64_t nDiffuse = 1, nTransparency = 1;  // the library always has one colour
   int nMaterialBinding = SoMaterialBindingElement::OVERALL;
   int nNormalBinding = SoNormalBindingElement::PER_VERTEX_INDEXED;
+  // Where the shapes are drawn: from the model root's coordinates, or from
+  // the world's after a ResetTransform; the triangles drawn go to pFaces.
+  SbDPMatrix Xf = SbDPMatrix::identity();
+  bool bReset = false;
+  std::vector<TagFillTriangle>* pFaces = nullptr;
   int64_t Materials() const { return nTransparency > 1 ? std::min(nDiffuse, nTransparency) : nDiffuse; }
 };
 
@@ -98,6 +114,7 @@ enum TGroupKind {
   gkNone,       // no children
   gkSeparator,  // draws them all, and what they set stays inside
   gkGroup,      // draws them all, and what they set holds after it
+  gkTransformSeparator,  // as a group, but where they place shapes stays inside
   gkSwitch      // draws one of them, none or all, as a group does
 };
 
@@ -141,10 +158,14 @@ TagShapeWork FaceSetWork(const SoNode& node, const TagDrawState& s);
 // A solid of nParts parts (sides of a cube, parts of a cylinder or cone).
 template <int nParts>
 std::string CheckSolid(const SoNode& node, TagDrawState& s);
+TagShapeWork SolidWork(const SoNode& node, const TagDrawState& s);
+std::string Transformed(const SoNode& node, TagDrawState& s);
+std::string Reset(const SoNode& node, TagDrawState& s);
 
 // Metres: no model is a thousand kilometres across.
 const double kFar = 1e6;
 const double kIndexMax = 2147483647.0;
+const uint64_t kCubeVertices = 24;
 const TWords kCaching = {"ON", "OFF", "AUTO"};
 const TWords kBindings = {"DEFAULT",  "OVERALL",          "PER_PART",   "PER_PART_INDEXED",
                           "PER_FACE", "PER_FACE_INDEXED", "PER_VERTEX", "PER_VERTEX_INDEXED"};
@@ -164,22 +185,24 @@ const std::vector<TagNodeRule>& NodeTable() {
              {"renderCulling", fkEnum, 0, 0, kCaching},
              {"pickCulling", fkEnum, 0, 0, kCaching}}),
       Group("Group", gkGroup, {}),
-      Group("TransformSeparator", gkGroup, {}),
+      Group("TransformSeparator", gkTransformSeparator, {}),
       // -1 none, -3 all, or one child; never -2 (inherit): what it shows
       // would depend on whatever encloses the model.
       Group("Switch", gkSwitch, {{"whichChild", fkInt32, -3, KX_MAX_MODEL_NODES, {}}}),
       // Transforms
-      Plain("Transform",
-            {{"translation", fkVec3f, -kFar, kFar, {}},
-             {"rotation", fkRotation, -kFar, kFar, {}},
-             {"scaleFactor", fkVec3f, -kFar, kFar, {}},
-             {"scaleOrientation", fkRotation, -kFar, kFar, {}},
-             {"center", fkVec3f, -kFar, kFar, {}}}),
-      Plain("Translation", {{"translation", fkVec3f, -kFar, kFar, {}}}),
-      Plain("Rotation", {{"rotation", fkRotation, -kFar, kFar, {}}}),
-      Plain("RotationXYZ", {{"axis", fkEnum, 0, 0, {"X", "Y", "Z"}}, {"angle", fkFloat, -kFar, kFar, {}}}),
-      Plain("Scale", {{"scaleFactor", fkVec3f, -kFar, kFar, {}}}),
-      Plain("MatrixTransform", {{"matrix", fkMatrix, -kFar, kFar, {}}}),
+      Property("Transform",
+               {{"translation", fkVec3f, -kFar, kFar, {}},
+                {"rotation", fkRotation, -kFar, kFar, {}},
+                {"scaleFactor", fkVec3f, -kFar, kFar, {}},
+                {"scaleOrientation", fkRotation, -kFar, kFar, {}},
+                {"center", fkVec3f, -kFar, kFar, {}}},
+               Transformed),
+      Property("Translation", {{"translation", fkVec3f, -kFar, kFar, {}}}, Transformed),
+      Property("Rotation", {{"rotation", fkRotation, -kFar, kFar, {}}}, Transformed),
+      Property("RotationXYZ", {{"axis", fkEnum, 0, 0, {"X", "Y", "Z"}}, {"angle", fkFloat, -kFar, kFar, {}}},
+               Transformed),
+      Property("Scale", {{"scaleFactor", fkVec3f, -kFar, kFar, {}}}, Transformed),
+      Property("MatrixTransform", {{"matrix", fkMatrix, -kFar, kFar, {}}}, Transformed),
       // Properties
       Property("Material",
                {{"ambientColor", fkMFColor, 0, 1, {}},
@@ -251,7 +274,7 @@ const std::vector<TagNodeRule>& NodeTable() {
              {"rotation", fkFloat, -kFar, kFar, {}},
              {"scaleFactor", fkVec2f, -kFar, kFar, {}},
              {"center", fkVec2f, -kFar, kFar, {}}}),
-      Plain("ResetTransform", {{"whatToReset", fkBitMask, 0, 0, {"TRANSFORM", "BBOX"}}}),
+      Property("ResetTransform", {{"whatToReset", fkBitMask, 0, 0, {"TRANSFORM", "BBOX"}}}, Reset),
       Plain("Info", {{"string", fkString, 0, 0, {}}}),
       Plain("Label", {{"label", fkName, 0, 0, {}}}),
       // The sky band; registered by the start-up, read only once it is.
@@ -269,19 +292,20 @@ const std::vector<TagNodeRule>& NodeTable() {
             CheckIndexedFaceSet, 0, IndexedFaceSetWork),
       Shape("FaceSet", {{"startIndex", fkInt32, 0, kIndexMax, {}}, {"numVertices", fkMFInt32, -1, kIndexMax, {}}},
             CheckFaceSet, 0, FaceSetWork),
+      // The library draws a cube as six quadrilaterals.
       Shape("Cube", {{"width", fkFloat, 0, kFar, {}}, {"height", fkFloat, 0, kFar, {}}, {"depth", fkFloat, 0, kFar, {}}},
-            CheckSolid<6>),
-      Shape("Sphere", {{"radius", fkFloat, 0, kFar, {}}}, CheckSolid<1>, KX_ROUND_SOLID_SIZE),
+            CheckSolid<6>, kCubeVertices, SolidWork),
+      Shape("Sphere", {{"radius", fkFloat, 0, kFar, {}}}, CheckSolid<1>, KX_ROUND_SOLID_SIZE, SolidWork),
       Shape("Cone",
             {{"parts", fkBitMask, 0, 0, {"SIDES", "BOTTOM", "ALL"}},
              {"bottomRadius", fkFloat, 0, kFar, {}},
              {"height", fkFloat, 0, kFar, {}}},
-            CheckSolid<2>, KX_ROUND_SOLID_SIZE),
+            CheckSolid<2>, KX_ROUND_SOLID_SIZE, SolidWork),
       Shape("Cylinder",
             {{"parts", fkBitMask, 0, 0, {"SIDES", "TOP", "BOTTOM", "ALL"}},
              {"radius", fkFloat, 0, kFar, {}},
              {"height", fkFloat, 0, kFar, {}}},
-            CheckSolid<3>, KX_ROUND_SOLID_SIZE),
+            CheckSolid<3>, KX_ROUND_SOLID_SIZE, SolidWork),
   };
   return table;
 }
@@ -1061,11 +1085,39 @@ uint64_t MostAtOnePosition(const SoMFVec3f& points, const int32_t* pIndices, int
   return nMost;
 }
 
+// Where the transforms in force place a point.
+void Placed(const TagDrawState& s, const SbVec3f& p, float out[3]) {
+  SbVec3d d;
+  s.Xf.multVecMatrix(SbVec3d(p[0], p[1], p[2]), d);
+  for (int i = 0; i < 3; ++i) out[i] = float(d[i]);
+}
+
+// The triangles a face draws, as the library draws a convex one (a concave
+// one's pieces lie within them): a fan from its first vertex.
+void AddFace(const TagDrawState& s, const SoMFVec3f& points, const int32_t* pIndices, int nIndices) {
+  if (!s.pFaces || nIndices < 3) return;
+  TagFillTriangle t;
+  t.bReset = s.bReset;
+  Placed(s, points[pIndices[0]], t.P[0]);
+  Placed(s, points[pIndices[1]], t.P[2]);
+  for (int i = 2; i < nIndices; ++i) {
+    memcpy(t.P[1], t.P[2], sizeof t.P[1]);
+    Placed(s, points[pIndices[i]], t.P[2]);
+    s.pFaces->push_back(t);
+  }
+}
+
 // Checked where drawn: every index names a coordinate.
 TagShapeWork IndexedFaceSetWork(const SoNode& node, const TagDrawState& s) {
   const SoMFInt32& coords = static_cast<const SoIndexedFaceSet&>(node).coordIndex;
   TagShapeWork w;
   for (int i = 0; i < coords.getNum(); ++i) w.nVertices += coords[i] >= 0 ? 1 : 0;
+  if (s.pPoints)
+    for (int i = 0, nStart = 0; i <= coords.getNum(); ++i)
+      if (i == coords.getNum() || coords[i] < 0) {
+        AddFace(s, *s.pPoints, coords.getValues(0) + nStart, i - nStart);
+        nStart = i + 1;
+      }
   if (s.nNormals == 0 && s.pPoints) w.nFacesAtOnePoint = MostAtOnePosition(*s.pPoints, coords.getValues(0), coords.getNum());
   return w;
 }
@@ -1077,14 +1129,66 @@ TagShapeWork FaceSetWork(const SoNode& node, const TagDrawState& s) {
   const int64_t nStart = set.startIndex.getValue();
   const SoMFInt32& counts = set.numVertices;
   TagShapeWork w;
-  for (int i = 0; i < counts.getNum(); ++i)
-    w.nVertices += counts[i] == SO_END_FACE_INDEX ? uint64_t(s.nCoords - nStart) - w.nVertices : uint64_t(counts[i]);
-  if (s.nNormals == 0 && s.pPoints) {
-    std::vector<int32_t> indices(size_t(w.nVertices));
-    for (size_t i = 0; i < indices.size(); ++i) indices[i] = int32_t(nStart + int64_t(i));
-    w.nFacesAtOnePoint = MostAtOnePosition(*s.pPoints, indices.data(), int(indices.size()));
+  std::vector<uint64_t> faces;
+  for (int i = 0; i < counts.getNum(); ++i) {
+    faces.push_back(counts[i] == SO_END_FACE_INDEX ? uint64_t(s.nCoords - nStart) - w.nVertices : uint64_t(counts[i]));
+    w.nVertices += faces.back();
+  }
+  if (!s.pPoints) return w;
+  std::vector<int32_t> indices(size_t(w.nVertices));
+  for (size_t i = 0; i < indices.size(); ++i) indices[i] = int32_t(nStart + int64_t(i));
+  if (s.nNormals == 0) w.nFacesAtOnePoint = MostAtOnePosition(*s.pPoints, indices.data(), int(indices.size()));
+  size_t nAt = 0;
+  for (uint64_t n : faces) {
+    AddFace(s, *s.pPoints, indices.data() + nAt, int(n));
+    nAt += size_t(n);
   }
   return w;
+}
+
+// A solid's triangles are those of the box that holds it: from outside it
+// covers what the solid covers, twice at most, as the box does.
+TagShapeWork SolidWork(const SoNode& node, const TagDrawState& s) {
+  SbVec3f half;
+  uint64_t nVertices = KX_ROUND_SOLID_SIZE;
+  if (node.isOfType(SoCube::getClassTypeId())) {
+    const SoCube& c = static_cast<const SoCube&>(node);
+    half.setValue(c.width.getValue() / 2, c.height.getValue() / 2, c.depth.getValue() / 2);
+    nVertices = kCubeVertices;
+  } else if (node.isOfType(SoSphere::getClassTypeId())) {
+    const float r = static_cast<const SoSphere&>(node).radius.getValue();
+    half.setValue(r, r, r);
+  } else if (node.isOfType(SoCone::getClassTypeId())) {
+    const SoCone& c = static_cast<const SoCone&>(node);
+    half.setValue(c.bottomRadius.getValue(), c.height.getValue() / 2, c.bottomRadius.getValue());
+  } else {
+    const SoCylinder& c = static_cast<const SoCylinder&>(node);
+    half.setValue(c.radius.getValue(), c.height.getValue() / 2, c.radius.getValue());
+  }
+  SoMFVec3f corners;
+  corners.setNum(8);
+  for (int i = 0; i < 8; ++i)
+    corners.set1Value(i, SbVec3f(i & 1 ? half[0] : -half[0], i & 2 ? half[1] : -half[1], i & 4 ? half[2] : -half[2]));
+  static const int32_t kSides[6][4] = {{0, 1, 3, 2}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 3, 7, 5}};
+  for (const auto& side : kSides) AddFace(s, corners, side, 4);
+  return {nVertices, 0};
+}
+
+// A transform places what comes after it within what places it.
+std::string Transformed(const SoNode& node, TagDrawState& s) {
+  SoGetMatrixAction action{SbViewportRegion()};
+  action.apply(const_cast<SoNode*>(&node));
+  s.Xf.multLeft(SbDPMatrix(action.getMatrix()));
+  return std::string();
+}
+
+// What comes after a reset is placed in the world's coordinates, wherever the model is.
+std::string Reset(const SoNode& node, TagDrawState& s) {
+  if (static_cast<const SoResetTransform&>(node).whatToReset.getValue() & SoResetTransform::TRANSFORM) {
+    s.Xf.makeIdentity();
+    s.bReset = true;
+  }
+  return std::string();
 }
 
 // Walks the graph as it is drawn (each shared part once per path, within the
@@ -1130,6 +1234,14 @@ bool Walk(const TagSceneNode& node, TagDrawState& s, uint64_t nSteps, TagModelWo
       return children(inside);
     }
     case gkGroup: return children(s);
+    case gkTransformSeparator: {
+      const SbDPMatrix xf = s.Xf;
+      const bool bReset = s.bReset;
+      if (!children(s)) return false;
+      s.Xf = xf;
+      s.bReset = bReset;
+      return true;
+    }
     case gkSwitch: {
       const int n = static_cast<const SoSwitch*>(node.pBuilt)->whichChild.getValue();
       if (n == SO_SWITCH_NONE) return true;
@@ -1183,8 +1295,19 @@ SoNode* ReadChecked(const uint8_t* pText, size_t nLen, TagWhy& why, TagModelWork
                                           ? std::string("tipo non registrato nella libreria: ") + pType
                                           : std::string("la libreria non crea ") + pType + " con questi campi");
     }
+  std::vector<TagFillTriangle> faces;
   TagDrawState state;
+  state.pFaces = &faces;
   if (bOk) bOk = Walk(*pRoot, state, 0, work, why);
+  if (bOk) {
+    work.dFillDepth = FillDepth(faces, KX_FILL_DEPTH_PIECES);
+    if (work.dFillDepth > KX_MAX_MODEL_FILL_DEPTH) {
+      char depth[32];
+      snprintf(depth, sizeof depth, "%.1f", work.dFillDepth);
+      bOk = why.Refuse(pRoot->nAt, "oltre " + Number(KX_MAX_MODEL_FILL_DEPTH) + " strati di facce sulla vista (" + depth +
+                                       ": facce che una linea di vista attraversa)");
+    }
+  }
   // The reader's references go; a graph handed over keeps its root alive.
   SoNode* pNode = bOk ? pRoot->pBuilt : nullptr;
   if (pNode) pNode->ref();

@@ -61,6 +61,11 @@ const int KX_MAX_MODEL_VERTICES = 1000000;
 // take a second); at this bound a model within the size bound costs it at
 // most 0.25 s. The shipped models meet at most 36 (the airship's nose).
 const int KX_MAX_FACES_AT_ONE_POINT = 128;
+// Most layers of faces one model may lay over the view, as FillDepth counts
+// them: the rasteriser fills every pixel of every layer.
+const double KX_MAX_MODEL_FILL_DEPTH = 24;
+// Most pieces FillDepth sums for one model, which bounds the check's time.
+const size_t KX_FILL_DEPTH_PIECES = 1000000;
 // Longest token: a word, a number, a name or the inside of a string.
 const int KX_MAX_SCENE_TOKEN = 255;
 
@@ -81,6 +86,7 @@ struct TagModelWork {
   uint64_t nVisits = 0;           // nodes one frame visits
   uint64_t nVertices = 0;         // vertices one frame draws
   uint64_t nFacesAtOnePoint = 0;  // most faces of one shape at one vertex position, normals made
+  double dFillDepth = 0;          // layers of faces over the view (FillDepth)
 };
 
 // One node read from Inventor 2 or VRML 1.0 scene text, reference count 0;

@@ -260,6 +260,10 @@ std::string Doubling(int n, const std::string& leaf, const std::string& tail = "
   return text + tail + "}\n";
 }
 
+// A shape that covers nothing: many of them at one place count towards every
+// bound but the depth of the faces.
+const char* const kPointCube = "Cube { width 0 height 0 depth 0 }";
+
 // A chain of n groups, each the only child of the next, all at the text's
 // top level, under a switch that draws none but the last; a leaf that draws
 // nothing, so that every link may be drawn.
@@ -326,7 +330,7 @@ TEST_F(BuildSceneTest, GraphsThatLoopOrDrawBeyondTheModelBoundAreRefused) {
       {"a texture used twice, as the shipped models do",
        "Separator { DEF skin Texture2 {} Cube {} Separator { USE skin Sphere {} } }", true},
       // Shared groups are drawn once per path.
-      {"2^5 paths through a cube", Doubling(5, "Cube {}"), true},
+      {"2^5 paths through a cube", Doubling(5, kPointCube), true},
       {"2^60 paths through a cube", Doubling(60, "Cube {}"), false},
       {"a chain of groups at the nesting bound", Chain(KX_MAX_SCENE_NESTING - 3), true},
       {"a chain of groups past the nesting bound", Chain(KX_MAX_SCENE_NESTING), false},
@@ -881,10 +885,10 @@ TEST_F(BuildSceneTest, ModelBoundsHoldAtTheirEdges) {
   // 100 shapes: 10 groups of 10 drawn cubes, and more.
   auto cubes = [](int nMore) {
     std::string text = "Separator { DEF r Group {";
-    for (int i = 0; i < 10; ++i) text += " Cube {}";
+    for (int i = 0; i < 10; ++i) text += std::string(" ") + kPointCube;
     text += " }";
     for (int i = 1; i < 10; ++i) text += " USE r";
-    for (int i = 0; i < nMore; ++i) text += " Cube {}";
+    for (int i = 0; i < nMore; ++i) text += std::string(" ") + kPointCube;
     return text + " }";
   };
   // 64 cubes after 1,530 other children: 64 * 1530 + 64 * 65 / 2 = 100,000
@@ -892,7 +896,7 @@ TEST_F(BuildSceneTest, ModelBoundsHoldAtTheirEdges) {
   auto flat = [](bool bLater) {
     std::string text = "Separator {";
     for (int i = 0; i < 1530; ++i) text += " Info {}";
-    for (int i = 0; i < 64; ++i) text += std::string(bLater && i == 63 ? " Info {}" : "") + " Cube {}";
+    for (int i = 0; i < 64; ++i) text += std::string(bLater && i == 63 ? " Info {}" : "") + " " + kPointCube;
     return text + " }";
   };
   // Nodes other than the root and a switch showing none of them.
@@ -914,10 +918,10 @@ TEST_F(BuildSceneTest, ModelBoundsHoldAtTheirEdges) {
   auto lateChild = [](int nCubes, int nBefore) {
     std::string text = "Separator {";
     for (int i = 0; i < 900; ++i) text += " Info {}";
-    for (int i = 0; i < nCubes; ++i) text += " Cube {}";
+    for (int i = 0; i < nCubes; ++i) text += std::string(" ") + kPointCube;
     text += " Switch { whichChild " + std::to_string(nBefore);
     for (int i = 0; i < nBefore; ++i) text += " Info {}";
-    return text + " Cube {} } }";
+    return text + " " + kPointCube + " } }";
   };
   const int nCubes = KX_MAX_MODEL_SHAPES - 2;
   const int nBefore = KX_MAX_MODEL_PATH_STEPS - nCubes * 900 - nCubes * (nCubes + 1) / 2 - 900 - nCubes - 2;
@@ -979,10 +983,11 @@ std::string Fan(int n, bool bCentreEachTime, bool bNormals) {
          " ] }\nIndexedFaceSet { coordIndex [" + indices + " ] } }\n";
 }
 
-// A face set of a few values drawing all of nPoints coordinates, drawn nUses times.
+// A face set of a few values drawing all of nPoints coordinates, drawn nUses
+// times; its points on a line, so that it covers nothing.
 std::string EveryPoint(int nPoints, int nUses) {
   std::string text = "#Inventor V2.1 ascii\nSeparator { Coordinate3 { point [";
-  for (int i = 0; i < nPoints; ++i) text += " " + std::to_string(i) + " " + std::to_string(i % 2) + " 0,";
+  for (int i = 0; i < nPoints; ++i) text += " " + std::to_string(i) + " 0 0,";
   text += " ] } DEF f FaceSet { numVertices -1 }";
   for (int i = 1; i < nUses; ++i) text += " USE f";
   return text + " }\n";
@@ -1026,7 +1031,7 @@ TEST_F(BuildSceneTest, TheWorkAModelMakesIsCountedAndBoundAtItsEdges) {
       {"a texture under a switch showing none, through 2^16 paths",
        "Separator { Switch { whichChild -1 " + Doubling(16, "Texture2 { }").substr(21) + " } }", true,
        &TagModelWork::nVisits, 2},
-      {"shapes drawn through shared groups", Doubling(5, "Cube { }"), true, &TagModelWork::nShapes, 63},
+      {"shapes drawn through shared groups", Doubling(5, kPointCube), true, &TagModelWork::nShapes, 63},
       {"a face set of every one of 20,000 coordinates drawn 50 times", EveryPoint(20000, 50), true,
        &TagModelWork::nVertices, 1000000},
       {"drawn 51 times", EveryPoint(20000, 51), false, &TagModelWork::nVertices, 1020000},
@@ -1057,6 +1062,7 @@ TEST_F(BuildSceneTest, TheWorkAModelMakesIsCountedAndBoundAtItsEdges) {
   EXPECT_GT(work.nPathSteps, uint64_t(KX_MAX_MODEL_PATH_STEPS) * 97 / 100);
   EXPECT_GT(work.nSize, uint64_t(KX_MAX_MODEL_SIZE) * 90 / 100);
   EXPECT_EQ(work.nFacesAtOnePoint, uint64_t(KX_MAX_FACES_AT_ONE_POINT));
+  EXPECT_GT(work.dFillDepth, KX_MAX_MODEL_FILL_DEPTH * 97 / 100);
 }
 
 // What our reader makes of a text it takes is what the library's own reader

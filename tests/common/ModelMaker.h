@@ -32,6 +32,10 @@ struct TagModelRecipe {
   int nHidden = 0;
   // Round solids under the highest complexity a model may set.
   int nSpheres = 0;
+  // Cubes of this side, one on another: 10,000 m wide they hold the camera
+  // wherever it is near the model, and each lays a layer over the whole view.
+  int nCubes = 0;
+  float fCubeSide = 10000;
 };
 
 inline std::string ModelText(const TagModelRecipe& r) {
@@ -98,6 +102,13 @@ inline std::string ModelText(const TagModelRecipe& r) {
     for (int i = 0; i < r.nSpheres; ++i) t += "Translation { translation 1 0 0 } Sphere { }\n";
     t += "}\n";
   }
+  if (r.nCubes > 0) {
+    std::snprintf(buf, sizeof buf, "Separator { DEF c Cube { width %g height %g depth %g }", r.fCubeSide, r.fCubeSide,
+                  r.fCubeSide);
+    t += buf;
+    for (int i = 1; i < r.nCubes; ++i) t += " USE c";
+    t += " }\n";
+  }
   for (int i = 0; i < r.nFiller; ++i) t += "Info { }\n";
   if (r.nHidden > 0) {
     t += "Switch { whichChild -1\n";
@@ -108,8 +119,8 @@ inline std::string ModelText(const TagModelRecipe& r) {
 }
 
 // A model at every bound of the reader at once: the most nodes, visits,
-// transparent shapes (each drawn after stepping past many), path steps, size
-// and faces at one point it takes.
+// transparent shapes (each drawn after stepping past many), path steps, size,
+// faces at one point and layers of faces it takes.
 inline TagModelRecipe WorstModelRecipe() {
   TagModelRecipe r;
   r.bTransparent = true;
@@ -123,5 +134,18 @@ inline TagModelRecipe WorstModelRecipe() {
   r.nShareDepth = 9;
   r.nFiller = 871;
   r.nHidden = KX_MAX_MODEL_NODES - 1965;
+  // The strips one on another, 8 cm wide: as many layers of faces as a model may lay.
+  r.fStripWidth = 0.08f;
+  return r;
+}
+
+// The model laying the most layers over the view a model may: transparent
+// cubes around the camera, each a layer over the whole view, just over a
+// power of two wide, where a layer counts least.
+inline TagModelRecipe FillModelRecipe() {
+  TagModelRecipe r;
+  r.bTransparent = true;
+  r.nCubes = 47;
+  r.fCubeSide = 8200;
   return r;
 }

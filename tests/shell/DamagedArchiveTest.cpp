@@ -155,10 +155,11 @@ std::string Triangles(int n) {
 }
 
 // A face of n points drawn nTimes, each one face set of -1 vertices: all
-// the points after its start, n vertices a time, in one value.
+// the points after its start, n vertices a time, in one value; the points on
+// a line, so that the face covers nothing.
 std::string LongFace(int n, int nTimes) {
   std::string text = " Coordinate3 { point [";
-  for (int i = 0; i < n; ++i) text += " " + std::to_string(i % 1000) + " " + std::to_string(i / 1000) + " 0,";
+  for (int i = 0; i < n; ++i) text += " " + std::to_string(i) + " 0 0,";
   text += " ] } DEF f FaceSet { numVertices -1 }";
   for (int i = 1; i < nTimes; ++i) text += " USE f";
   return text;
@@ -792,10 +793,12 @@ std::string ControlModelText() {
       "    Cube { width 1 height 2 depth 3 } Sphere { radius 0.5 }\n"
       "    Cone { parts (SIDES | BOTTOM) bottomRadius 0.5 height 1 } Cylinder { parts ALL radius 0.5 height 1 }\n"
       "  }\n";
+  // Each binding's shapes beside the last: one on another they would lay too many layers over the view.
+  int nBeside = 0;
   for (const char* pBinding :
        {"DEFAULT", "OVERALL", "PER_PART", "PER_PART_INDEXED", "PER_FACE", "PER_FACE_INDEXED", "PER_VERTEX", "PER_VERTEX_INDEXED"})
-    text += "  Separator { MaterialBinding { value " + std::string(pBinding) + " } NormalBinding { value " + pBinding +
-            " } USE control-shapes }\n";
+    text += "  Separator { Translation { translation " + std::to_string(4 * ++nBeside) + " 0 0 } MaterialBinding { value " +
+            pBinding + " } NormalBinding { value " + pBinding + " } USE control-shapes }\n";
   return text +
          "  SoSeparator { SoGroup { SoTransformSeparator { SoSwitch { whichChild -3 SoCube { } } } } }\n"
          "  Switch { whichChild 0 Group { } } Switch { whichChild -1 Cube { } }\n"
