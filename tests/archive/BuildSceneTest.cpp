@@ -1037,6 +1037,8 @@ TEST_F(BuildSceneTest, TheWorkAModelMakesIsCountedAndBoundAtItsEdges) {
       {"drawn 51 times", EveryPoint(20000, 51), false, &TagModelWork::nVertices, 1020000},
       {"a sphere drawn twice, as its size", "Separator { DEF s Sphere { } USE s }", true, &TagModelWork::nVertices,
        2 * uint64_t(KX_ROUND_SOLID_SIZE)},
+      {"a cube drawn three times, as the library draws it", "Separator { DEF c Cube { } USE c USE c }", true,
+       &TagModelWork::nVertices, 3 * 24},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.pWhat);
@@ -1063,6 +1065,84 @@ TEST_F(BuildSceneTest, TheWorkAModelMakesIsCountedAndBoundAtItsEdges) {
   EXPECT_GT(work.nSize, uint64_t(KX_MAX_MODEL_SIZE) * 90 / 100);
   EXPECT_EQ(work.nFacesAtOnePoint, uint64_t(KX_MAX_FACES_AT_ONE_POINT));
   EXPECT_GT(work.dFillDepth, KX_MAX_MODEL_FILL_DEPTH * 97 / 100);
+}
+
+namespace {
+// n squares of 10 m written side by side, 20 m apart, each after a
+// translation that moves it back onto the first one.
+std::string MovedOntoOneAnother(int n) {
+  std::string text = "#Inventor V2.1 ascii\nSeparator {";
+  for (int i = 0; i < n; ++i)
+    text += (i ? " Translation { translation -20 0 0 }" : "") + std::string(" Coordinate3 { point [") +
+            SquarePoints({20.0 * i, 0, 0, 10}) + " ] } FaceSet { }";
+  return text + " }\n";
+}
+
+// n squares of 10 m one over another, then n more after a ResetTransform, a
+// kilometre aside: wherever the model stands, the world may have them over the first.
+std::string StacksAroundAReset(int n) {
+  std::string text = SquaresText(Stack(n, 10, 0.1, 0, 0, 1));
+  text.insert(text.rfind('}'), "ResetTransform { } " + SquaresText(Stack(n, 10, 0.1, 0, 0, 1, 1000)).substr(21));
+  return text;
+}
+}  // namespace
+
+// The layers of faces a model lays over the view are counted from wherever the
+// camera may be: stacks of faces anywhere, in any direction, however they are
+// built, are refused past the bound, and faces side by side, however many, are
+// not.
+TEST_F(BuildSceneTest, TheLayersOfFacesOverTheViewAreBoundFromAnyPlace) {
+  TagModelRecipe cubes = FillModelRecipe();
+  TagModelRecipe oneMore = cubes;
+  ++oneMore.nCubes;
+  // A 2 km square under 66 squares of 1.2 m: those alone lay 23.8 layers.
+  std::vector<TagSquare> hugeAndStack = Stack(66, 1.2, 0.01, 0, 0, 1, 0.9, 0.9, 1);
+  hugeAndStack.push_back({0, 0, 0, 2000});
+  std::vector<TagSquare> strips, mosaic;
+  for (int i = 0; i < 100; ++i) strips.push_back({0, 0.5 * i, 0, 0.5, 0, 0, 1, 200});
+  for (int i = 0; i < 100; ++i)
+    for (int j = 0; j < 100; ++j) mosaic.push_back({2.0 * i, 2.0 * j, 0, 2});
+  struct {
+    const char* pWhat;
+    std::string text;
+    bool bRead;
+  } cases[] = {
+      {"47 cubes around the camera, each a layer over the view: at the bound", ModelText(cubes), true},
+      {"48 cubes", ModelText(oneMore), false},
+      {"99 transparent layers over the view", ModelText(LayersRecipe()), false},
+      {"one face set of 10,000 squares of a metre at one place", SquaresText(Stack(10000, 1, 0.0001, 0, 0, 1)), false},
+      {"a 2 km square and a stack of small squares on it", SquaresText(hugeAndStack), false},
+      {"the stack alone", SquaresText(Stack(66, 1.2, 0.01, 0, 0, 1, 0.9, 0.9, 1)), true},
+      {"100 squares of 10 m along the diagonal, 10 cm apart", SquaresText(Stack(100, 10, 0.1, 1, 1, 1)), false},
+      {"a stack through shared groups and translations", SharedStack(5, 0, 0, 0.1), false},
+      {"shared squares moved 20 m aside each", SharedStack(5, 20, 0, 0), true},
+      {"squares written side by side and moved onto one another", MovedOntoOneAnother(100), false},
+      {"10,000 squares side by side", SquaresText(mosaic), true},
+      {"1,000 strips of 200 m by 0.5 m one over another", SquaresText(Stack(1000, 0.5, 0.001, 0, 0, 1, 0, 0, 0, 200)),
+       false},
+      {"100 strips side by side", SquaresText(strips), true},
+      {"stacks before and after a reset, each within the bound", StacksAroundAReset(40), false},
+      {"one of them", SquaresText(Stack(40, 10, 0.1, 0, 0, 1)), true},
+      {"40 spheres of 5 km around the camera", "Separator { DEF s Sphere { radius 5000 } " + [] {
+         std::string t;
+         for (int i = 1; i < 40; ++i) t += " USE s";
+         return t;
+       }() + " }", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pWhat);
+    TagModelWork work;
+    TagSceneRefusal why;
+    SoNode* pNode = ReadSceneText(reinterpret_cast<const uint8_t*>(c.text.data()), c.text.size(), &why, &work);
+    EXPECT_EQ(pNode != nullptr, c.bRead) << why.Rule;
+    if (pNode) {
+      pNode->ref();
+      pNode->unref();
+      EXPECT_GT(work.dFillDepth, 0);
+    } else {
+      EXPECT_NE(why.Rule.find("strati di facce sulla vista"), std::string::npos) << why.Rule;
+    }
+  }
 }
 
 // What our reader makes of a text it takes is what the library's own reader

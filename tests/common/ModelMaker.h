@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "archive/SceneReader.h"
 
@@ -147,5 +149,77 @@ inline TagModelRecipe FillModelRecipe() {
   r.bTransparent = true;
   r.nCubes = 47;
   r.fCubeSide = 8200;
+  return r;
+}
+
+// A square face of side dSide around (x, y, z), across the direction (nx,
+// ny, nz); dLength long in one direction when given.
+struct TagSquare {
+  double x, y, z, dSide;
+  double nx = 0, ny = 0, nz = 1;
+  double dLength = 0;
+};
+
+// n squares of side dSide one over another, dGap apart along (nx, ny, nz)
+// from (x, y, z).
+inline std::vector<TagSquare> Stack(int n, double dSide, double dGap, double nx, double ny, double nz, double x = 0,
+                                    double y = 0, double z = 0, double dLength = 0) {
+  const double l = std::sqrt(nx * nx + ny * ny + nz * nz);
+  std::vector<TagSquare> v;
+  for (int i = 0; i < n; ++i)
+    v.push_back({x + i * dGap * nx / l, y + i * dGap * ny / l, z + i * dGap * nz / l, dSide, nx, ny, nz, dLength});
+  return v;
+}
+
+// The points of a square, as a Coordinate3's list.
+inline std::string SquarePoints(const TagSquare& q) {
+  const double l = std::sqrt(q.nx * q.nx + q.ny * q.ny + q.nz * q.nz);
+  const double n[3] = {q.nx / l, q.ny / l, q.nz / l};
+  // Two directions across the normal.
+  double u[3] = {n[1], -n[0], 0};
+  if (std::fabs(n[2]) > 0.9) u[0] = 1, u[1] = 0, u[2] = 0;
+  const double ul = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
+  for (double& c : u) c /= ul;
+  const double v[3] = {n[1] * u[2] - n[2] * u[1], n[2] * u[0] - n[0] * u[2], n[0] * u[1] - n[1] * u[0]};
+  std::string t;
+  char buf[128];
+  for (const auto& k : {std::make_pair(-1, -1), std::make_pair(1, -1), std::make_pair(1, 1), std::make_pair(-1, 1)}) {
+    const double a = k.first * (q.dLength > 0 ? q.dLength : q.dSide) / 2, b = k.second * q.dSide / 2;
+    std::snprintf(buf, sizeof buf, " %.4f %.4f %.4f,", q.x + a * u[0] + b * v[0], q.y + a * u[1] + b * v[1],
+                  q.z + a * u[2] + b * v[2]);
+    t += buf;
+  }
+  return t;
+}
+
+// The squares as the faces of one face set, in one model.
+inline std::string SquaresText(const std::vector<TagSquare>& squares) {
+  std::string t = "#Inventor V2.1 ascii\nSeparator { Coordinate3 { point [";
+  for (const TagSquare& q : squares) t += SquarePoints(q);
+  t += " ] } FaceSet { numVertices [";
+  for (size_t i = 0; i < squares.size(); ++i) t += " 4,";
+  return t + " ] } }\n";
+}
+
+// Squares of 10 m drawn through shared groups that each move the next one by
+// (dx, dy, dz): 2^(n + 1) squares.
+inline std::string SharedStack(int n, double dx, double dy, double dz) {
+  char move[96];
+  std::snprintf(move, sizeof move, "Translation { translation %g %g %g }", dx, dy, dz);
+  std::string text = "#Inventor V2.1 ascii\nSeparator { DEF s Separator { Coordinate3 { point [" +
+                     SquarePoints({0, 0, 0, 10}) + " ] } FaceSet { numVertices 4 } }\n";
+  text += "DEF L0 Group { " + std::string(move) + " USE s }\n";
+  for (int i = 1; i <= n; ++i)
+    text += "DEF L" + std::to_string(i) + " Group { USE L" + std::to_string(i - 1) + " USE L" + std::to_string(i - 1) + " }\n";
+  return text + "}\n";
+}
+
+// 99 transparent layers over the view, each a shape: about 0.5 s a frame
+// before the layers of faces were bounded.
+inline TagModelRecipe LayersRecipe() {
+  TagModelRecipe r;
+  r.bTransparent = true;
+  r.nShapes = 99;
+  r.fStripLength = r.fStripWidth = 10000;
   return r;
 }

@@ -25,6 +25,7 @@
 
 #include "BmpFile.h"
 #include "BuiltArchiveLists.h"
+#include "ModelMaker.h"
 #include "StartedSimulator.h"
 #include "TestSupport.h"
 #include "archive/ChunkList.h"
@@ -490,6 +491,40 @@ TEST(DamagedArchive, EveryDamageIsNamedInABoxAndEndsWithCodeOne) {
        },
        nullptr,
        "Modello della lista 3370 rifiutato: oltre 2000000 vertici disegnati dai modelli del mondo insieme (957297 di questo)"},
+      // Layers of faces over the view, each model within every other bound.
+      {"99 transparent layers over the view in the aerodrome's model",
+       [](TArchiveCopy& a) { SetSceneText(a, 3110, ModelText(LayersRecipe())); }, nullptr,
+       "Modello della lista 3110 rifiutato, riga 3, colonna 1: oltre 24 strati di facce sulla vista (36.9"},
+      {"one face set of 10,000 squares of a metre at one place",
+       [](TArchiveCopy& a) { SetSceneText(a, 3120, SquaresText(Stack(10000, 1, 0.0001, 0, 0, 1))); }, nullptr,
+       "Modello della lista 3120 rifiutato, riga 2, colonna 1: oltre 24 strati di facce sulla vista"},
+      {"a 2 km square under a stack of 66 small squares",
+       [](TArchiveCopy& a) {
+         std::vector<TagSquare> squares = Stack(66, 1.2, 0.01, 0, 0, 1, 0.9, 0.9, 1);
+         squares.push_back({0, 0, 0, 2000});
+         SetSceneText(a, 3125, SquaresText(squares));
+       },
+       nullptr, "Modello della lista 3125 rifiutato, riga 2, colonna 1: oltre 24 strati di facce sulla vista"},
+      {"100 squares of 10 m along a diagonal, 10 cm apart",
+       [](TArchiveCopy& a) { SetSceneText(a, 3210, SquaresText(Stack(100, 10, 0.1, 1, 1, 1))); }, nullptr,
+       "Modello della lista 3210 rifiutato, riga 2, colonna 1: oltre 24 strati di facce sulla vista"},
+      {"64 squares through shared groups and translations",
+       [](TArchiveCopy& a) { SetSceneText(a, 3220, SharedStack(5, 0, 0, 0.1)); }, nullptr,
+       "Modello della lista 3220 rifiutato, riga 2, colonna 1: oltre 24 strati di facce sulla vista"},
+      {"towers of 55 squares of 10 km one over another, within a model's bound, for 27 turbines",
+       [](TArchiveCopy& a) { SetSceneText(a, 3230, SquaresText(Stack(55, 10000, 1, 0, 0, 1))); }, nullptr,
+       "Modello della lista 3230 rifiutato: oltre 600.0 strati di facce sulla vista dai modelli del mondo insieme ("},
+      {"towers of four shapes, 108 for 27 turbines",
+       [](TArchiveCopy& a) { SetSceneText(a, 3230, "Separator { Cube { } Cube { } Cube { } Cube { } }"); }, nullptr,
+       "Modello della lista 3230 rifiutato: oltre 100 forme disegnate dalle sue 27 copie (4 per copia)"},
+      {"the aerodrome's model and the aircraft's body drawing 100 shapes each",
+       [](TArchiveCopy& a) {
+         std::string text = "Separator {";
+         for (int i = 0; i < 100; ++i) text += " Cube { width 0 height 0 depth 0 }";
+         SetSceneText(a, 3110, text + " }");
+         SetSceneText(a, 3310, text + " }");
+       },
+       nullptr, "Modello della lista 3310 rifiutato: oltre 300 forme disegnate dai modelli del mondo insieme (100 di questo)"},
       {"100,000 one-pixel pictures in a model's list beside 19,000 nodes",
        [](TArchiveCopy& a) {
          std::string text = "#Inventor V2.1 ascii\nSeparator { DEF p0 Texture2 { }\n";
@@ -657,6 +692,9 @@ TEST(DamagedArchive, ArchivesTheCheckTakesStartWithinTheirMemory) {
       // The 27 wind turbines draw all the work one model may make a frame, and no more.
       {"a tower whose 27 copies visit 4,995 nodes", [](TArchiveCopy& a) { SetSceneText(a, 3230, FlatModel(185)); }, 0},
       {"blades whose 27 copies draw 999,999 vertices", [](TArchiveCopy& a) { SetSceneText(a, 3235, Triangles(37037)); }, 0},
+      // As many layers of faces over the view as one model may lay.
+      {"the aerodrome's model at the bound of layers over the view",
+       [](TArchiveCopy& a) { SetSceneText(a, 3110, ModelText(FillModelRecipe())); }, 0},
       // The shipped world's other models visit 664 nodes: all together 10,000.
       {"the aerodrome's model and the aircraft's last part visiting all the world's models may",
        [](TArchiveCopy& a) {
