@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <Inventor/SbViewportRegion.h>
+#include <Inventor/nodes/SoAlphaTest.h>
 #include <Inventor/nodes/SoCoordinate3.h>
 #include <Inventor/nodes/SoDirectionalLight.h>
 #include <Inventor/nodes/SoEnvironment.h>
@@ -38,6 +39,15 @@ class SkyTest : public TSceneTest {
 
 int Which(SoSwitch* pSwitch) { return pSwitch->whichChild.getValue(); }
 
+// The ceiling and the clouds drop only fragments of alpha 0, which blending
+// would leave as the pixel behind them.
+void ExpectBlendedOnlyTest(SoNode* pNode) {
+  ASSERT_TRUE(pNode->isOfType(SoAlphaTest::getClassTypeId()));
+  const auto* pTest = static_cast<SoAlphaTest*>(pNode);
+  EXPECT_EQ(pTest->function.getValue(), SoAlphaTest::GREATER);
+  EXPECT_EQ(pTest->value.getValue(), 0.0f);
+}
+
 // Point k of a dome ring of the given radius and height (40 km dome).
 SbVec3f Ring(double radius, double height, int k) {
   const double a = k * kPi / 8.0;
@@ -59,7 +69,8 @@ TEST_F(SkyTest, NewSkyHoldsThreeHiddenPartsInOrder) {
   EXPECT_EQ(pSky->getChild(2), sky.GetClouds()->GetSwitch());
   for (int i = 0; i < 3; ++i) EXPECT_EQ(Which(static_cast<SoSwitch*>(pSky->getChild(i))), SO_SWITCH_NONE) << i;
   EXPECT_TRUE(sky.GetClouds()->GetLayers().empty());
-  EXPECT_EQ(sky.GetClouds()->GetRoot()->getNumChildren(), 0);
+  ASSERT_EQ(sky.GetClouds()->GetRoot()->getNumChildren(), 1);
+  ExpectBlendedOnlyTest(sky.GetClouds()->GetRoot()->getChild(0));
   EXPECT_DOUBLE_EQ(sky.GetDome()->GetRadius(), 40000.0);
   ExpectVecNear(sky.GetDome()->GetTransform()->translation.getValue(), SbVec3f(0, 0, 0), 0.0f);
   ExpectVecNear(sky.GetCeiling()->GetTransform()->translation.getValue(), SbVec3f(0, 0, 0), 0.0f);
@@ -165,7 +176,7 @@ TEST_F(SkyTest, DomeShowsPinkHorizonAndBlueSkyWhateverTheLights) {
 TEST_F(SkyTest, CeilingIsAHalfTransparentSquareOverTheViewer) {
   TSky sky(m_pRoot, 40000.0, 5000.0, 2);
   SoSeparator* pCeiling = sky.GetCeiling()->GetRoot();
-  ASSERT_EQ(pCeiling->getNumChildren(), 6);
+  ASSERT_EQ(pCeiling->getNumChildren(), 7);
 
   auto* pEnv = static_cast<SoEnvironment*>(pCeiling->getChild(0));
   ASSERT_TRUE(pEnv->isOfType(SoEnvironment::getClassTypeId()));
@@ -177,11 +188,12 @@ TEST_F(SkyTest, CeilingIsAHalfTransparentSquareOverTheViewer) {
   auto* pMat = static_cast<SoMaterial*>(pCeiling->getChild(1));
   ASSERT_TRUE(pMat->isOfType(SoMaterial::getClassTypeId()));
   EXPECT_FLOAT_EQ(pMat->transparency[0], 0.5f);
-  EXPECT_EQ(SkyTextureId(static_cast<SoTexture2*>(pCeiling->getChild(2))), 5510);
-  EXPECT_EQ(pCeiling->getChild(3), sky.GetCeiling()->GetTransform());
-  EXPECT_TRUE(pCeiling->getChild(5)->isOfType(SoFaceSet::getClassTypeId()));
+  ExpectBlendedOnlyTest(pCeiling->getChild(2));
+  EXPECT_EQ(SkyTextureId(static_cast<SoTexture2*>(pCeiling->getChild(3))), 5510);
+  EXPECT_EQ(pCeiling->getChild(4), sky.GetCeiling()->GetTransform());
+  EXPECT_TRUE(pCeiling->getChild(6)->isOfType(SoFaceSet::getClassTypeId()));
 
-  auto* pCoords = static_cast<SoCoordinate3*>(pCeiling->getChild(4));
+  auto* pCoords = static_cast<SoCoordinate3*>(pCeiling->getChild(5));
   ASSERT_EQ(pCoords->point.getNum(), 4);
   const SbVec3f corners[4] = {SbVec3f(80000, -80000, 1500), SbVec3f(80000, 80000, 1500),
                               SbVec3f(-80000, 80000, 1500), SbVec3f(-80000, -80000, 1500)};
@@ -199,7 +211,7 @@ TEST_F(SkyTest, CeilingTypeThreeTakesTheSecondTexture) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.type);
     TSkyCeiling ceiling(m_pRoot, 100.0, 10.0, c.type);
-    EXPECT_EQ(SkyTextureId(static_cast<SoTexture2*>(ceiling.GetRoot()->getChild(2))), c.id);
+    EXPECT_EQ(SkyTextureId(static_cast<SoTexture2*>(ceiling.GetRoot()->getChild(3))), c.id);
   }
 }
 
@@ -257,7 +269,7 @@ TEST_F(SkyTest, CloudLayersTakeTheirTextureByKindAndTurnTowardTheViewer) {
   pClouds->AddClouds(0, 3, SbVec3f(10000, 15000, 2000), 5.0);
   pClouds->AddClouds(1, 3, SbVec3f(-10000, -15000, 2000), 5.0);
   ASSERT_EQ(pClouds->GetLayers().size(), 2u);
-  EXPECT_EQ(pClouds->GetRoot()->getNumChildren(), 6) << "every cloud hangs under the layer list";
+  EXPECT_EQ(pClouds->GetRoot()->getNumChildren(), 1 + 6) << "every cloud hangs under the layer list";
   const int ids[2] = {5551, 5552};
   for (int layer = 0; layer < 2; ++layer)
     for (TBillboard* pBB : pClouds->GetLayers()[layer]->GetBillboards())
