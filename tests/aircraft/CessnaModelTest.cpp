@@ -278,19 +278,26 @@ TEST(CessnaModelDeathTest, ANullCockpitIsFatal) {
 
 namespace {
 
-TEST_F(CessnaModel, SceneAssemblyHangsTheCessnaLastUnderTheWorldAtTheOrigin) {
+TEST_F(CessnaModel, SceneAssemblyHangsTheCessnaBeforeTheTerrainAtTheOrigin) {
   TSceneManager form;
   form.m_pSM = m_pSM.get();
   form.m_pCockpit = m_pCockpit.get();
   form.m_pSimEngine = m_pSim.get();
   form.m_pRoot = new SoSeparator;
   form.m_pRoot->ref();
-  form.m_pRoot->addChild(new SoSeparator);
+  // The settings, the terrain and the scenery after it.
+  SoNode* pSettings = new SoSeparator;
+  form.m_pRootTerrain = new SoSeparator;
+  SoNode* pAfter = new SoSeparator;
+  for (SoNode* p : {pSettings, static_cast<SoNode*>(form.m_pRootTerrain), pAfter}) form.m_pRoot->addChild(p);
   m_pSim->GetExec()->GetPropagate()->SetDistanceAGL(500.0);
 
   form.CreateAirplane();
-  ASSERT_EQ(2, form.m_pRoot->getNumChildren());
+  ASSERT_EQ(4, form.m_pRoot->getNumChildren());
+  EXPECT_EQ(pSettings, form.m_pRoot->getChild(0));
   EXPECT_EQ(form.m_pRootPlane, form.m_pRoot->getChild(1));
+  EXPECT_EQ(form.m_pRootTerrain, form.m_pRoot->getChild(2));
+  EXPECT_EQ(pAfter, form.m_pRoot->getChild(3));
   auto* pPlane = dynamic_cast<TCessnaC172*>(form.m_pAirplane);
   ASSERT_TRUE(pPlane);
   EXPECT_EQ(pPlane->GetSwitch(), form.m_pRootPlane->getChild(0));
