@@ -59,6 +59,10 @@ struct TagLoopStats {
   // and that did neither.
   std::vector<double> RenderUs, PresentUs, PlainUs;
   double BlockedUs = 0.0;
+  // The longest time between two frames painted, as the ticks see them.
+  unsigned long PaintedBefore = 0;
+  BenchClock::time_point LastPaint;
+  double LongestGapMs = 0.0;
   int SchedStat = -1;  // this thread's /proc schedstat
 };
 
@@ -135,6 +139,7 @@ void Finish(TSceneManager* pSM, double seconds) {
                  Mean(b.PlainUs));
     std::fprintf(f, "fm_step_median_us=%.1f\nplain_tick_ratio=%.2f\n", step, step > 0 ? plain / step : 0.0);
     std::fprintf(f, "blocked_ms_per_s=%.1f\n", b.BlockedUs / 1000.0 / seconds);
+    std::fprintf(f, "longest_gap_ms=%.0f\n", b.LongestGapMs);
     std::fclose(f);
   }
   pSM->ShutDown();
@@ -176,9 +181,15 @@ void MeasuredTick(TSceneManager* pSM, const std::function<void()>& tick) {
       b.Open = true;
       b.WindowStart = now;
       b.TicksAtOpen = b.Ticks;
-      b.PaintedAtOpen = pView->FramesPainted();
+      b.PaintedAtOpen = b.PaintedBefore = pView->FramesPainted();
+      b.LastPaint = now;
     }
     return;
+  }
+  if (pView->FramesPainted() != b.PaintedBefore) {
+    b.LongestGapMs = std::max(b.LongestGapMs, Ms(now - b.LastPaint));
+    b.PaintedBefore = pView->FramesPainted();
+    b.LastPaint = now;
   }
   const double us = Ms(now - t0) * 1000.0;
   b.BlockedUs += std::max(0.0, us - (after.RunUs - before.RunUs) - (after.QueuedUs - before.QueuedUs));

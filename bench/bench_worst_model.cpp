@@ -3,8 +3,13 @@
 // 3110, drawn from the start), with the benchmarks' loop program beside it,
 // for bench/loop_bench.sh to time; prints the work the reader counted in it.
 //
-//   bench_worst_model <build-dir> <folder>
+//   bench_worst_model <build-dir> <folder> [fill | cubes [opaque]]
+//
+// "fill": the model laying the most layers over the view the reader takes
+// instead; a number of cubes: that many 10 km cubes around the camera, each a
+// layer over the whole view, transparent unless "opaque".
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -28,8 +33,8 @@ int32_t Le32(const std::vector<uint8_t>& b, size_t at) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: %s <build-dir> <folder>\n", argv[0]);
+  if (argc < 3 || argc > 5) {
+    std::fprintf(stderr, "usage: %s <build-dir> <folder> [fill | cubes [opaque]]\n", argv[0]);
     return 2;
   }
   const std::string build = argv[1], folder = argv[2];
@@ -39,14 +44,22 @@ int main(int argc, char** argv) {
     return 1;
   }
   SoSkyNode::initClass();
-  const std::string text = ModelText(WorstModelRecipe());
+  TagModelRecipe recipe = WorstModelRecipe();
+  if (argc > 3 && std::string(argv[3]) == "fill") {
+    recipe = FillModelRecipe();
+  } else if (argc > 3) {
+    recipe = TagModelRecipe();
+    recipe.nCubes = std::atoi(argv[3]);
+    recipe.bTransparent = argc < 5;
+  }
+  const std::string text = ModelText(recipe);
   TagModelWork work;
   SoNode* pModel = ReadSceneText(reinterpret_cast<const uint8_t*>(text.data()), text.size(), nullptr, &work);
   std::printf("%s:  %zu bytes of text, %llu nodes, %llu visits, %llu shapes, %llu path steps, size %llu, "
-              "%llu vertices, %llu faces at one point\n",
+              "%llu vertices, %llu faces at one point, depth %.2f\n",
               pModel ? "worst model" : "refused", text.size(), (unsigned long long)work.nNodes, (unsigned long long)work.nVisits,
               (unsigned long long)work.nShapes, (unsigned long long)work.nPathSteps, (unsigned long long)work.nSize, (unsigned long long)work.nVertices,
-              (unsigned long long)work.nFacesAtOnePoint);
+              (unsigned long long)work.nFacesAtOnePoint, work.dFillDepth);
   if (!pModel) return 1;
   pModel->ref();
   pModel->unref();

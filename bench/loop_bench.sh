@@ -6,8 +6,8 @@
 # frames per second as the window got them, the rendering tick's mean and 90th
 # percentile, the mean tick that shows a frame without rendering the next, a
 # plain tick against a bare flight-model step measured in the same run, the
-# time from Start to the first frame, and the time per second the ticks were
-# blocked waiting for the rasteriser.
+# time from Start to the first frame, the time per second the ticks were
+# blocked waiting for the rasteriser, and the longest time between two frames.
 #
 #   bench/loop_bench.sh <build-dir> [seconds per run, default 20]
 #
@@ -22,10 +22,11 @@
 #   LOOP_BENCH_FOUR   the four-core set, default 0-3
 #   LOOP_BENCH_ALL=0  no runs on all cores
 #   LOOP_BENCH_RUNS   runs of each row, default 1 (each its own line)
-# One more row, "worst" (Default, cockpit, day, two cores, on the first pair),
-# runs with the worst model the model reader takes (every bound at once, from
-# bench_worst_model) in place of the aerodrome's apron; LOOP_BENCH_ONLY
-# matches it as "Default/worst/day/2".
+# More rows (cockpit, day, two cores, on the first pair) run with a worst
+# model the model reader takes, from bench_worst_model, in place of the
+# aerodrome's apron: "worst" (every bound at once) at Default, and "fill"
+# (the most layers of faces over the view) at Default and High;
+# LOOP_BENCH_ONLY matches them as "Default/worst/day/2", "High/fill/day/2".
 set -u
 build=${1:?usage: loop_bench.sh <build-dir> [seconds]}
 seconds=${2:-20}
@@ -152,16 +153,21 @@ if [ "$ncpu" -ge 4 ]; then
   done
 fi
 
-# The worst model, on the first pair of cores.
-if wanted 0 worst 0 2 && "$build/bench_worst_model" "$build" "$work/worst" > "$work/worst.txt" 2>&1; then
-  for r in $(seq "$runs"); do exe=$work/worst/bench_loop run "${disp[${pairs[0]}]}" "${pairs[0]}" 0 cockpit 0 "$work/worst.$r"; done
-fi
+# The worst models, on the first pair of cores.
+worst_rows=("worst 0" "fill 0" "fill 3")
+for w in "${worst_rows[@]}"; do
+  set -- $w
+  wanted "$2" "$1" 0 2 || continue
+  [ -d "$work/$1" ] || "$build/bench_worst_model" "$build" "$work/$1" $([ "$1" = fill ] && echo fill) > "$work/$1.txt" 2>&1 ||
+    continue
+  for r in $(seq "$runs"); do exe=$work/$1/bench_loop run "${disp[${pairs[0]}]}" "${pairs[0]}" "$2" cockpit 0 "$work/$1.$2.$r"; done
+done
 t_end=$(date +%s)
 
 val() { sed -n "s/^$2=//p" "$1" 2> /dev/null; }
 ms() { awk -v u="$1" 'BEGIN { printf "%.2f", u / 1000 }'; }
-printf '%-8s %-8s %-11s %-5s %8s %8s %9s %8s %10s %9s %8s %6s %8s %10s\n' quality view time cores ticks/s frames/s \
-  render-ms p90-ms present-ms plain-us step-us ratio start-ms blocked-ms/s
+printf '%-8s %-8s %-11s %-5s %8s %8s %9s %8s %10s %9s %8s %6s %8s %10s %7s\n' quality view time cores ticks/s frames/s \
+  render-ms p90-ms present-ms plain-us step-us ratio start-ms blocked-ms/s gap-ms
 for set in all two four; do
   i=0
   for c in "${configs[@]}"; do
@@ -182,24 +188,27 @@ for set in all two four; do
       if [ "$(val "$f" plain_ticks)" = 0 ]; then plain=-; ratio=-; fi
       present=$(ms "$(val "$f" present_tick_mean_us)")
       [ "$(val "$f" present_ticks)" = 0 ] && present=-
-      printf '%-8s %-8s %-11s %-5s %8s %8s %9s %8s %10s %9s %8s %6s %8s %10s\n' "$(qname "$1")" "$2" "$tname" "$cores" \
+      printf '%-8s %-8s %-11s %-5s %8s %8s %9s %8s %10s %9s %8s %6s %8s %10s %7s\n' "$(qname "$1")" "$2" "$tname" "$cores" \
         "$(val "$f" ticks_per_s)" "$(val "$f" frames_per_s)" "$(ms "$(val "$f" render_tick_mean_us)")" \
         "$(ms "$(val "$f" render_tick_p90_us)")" "$present" "$plain" "$(val "$f" fm_step_median_us)" "$ratio" \
-        "$(val "$f" start_to_first_frame_ms)" "$(val "$f" blocked_ms_per_s)"
+        "$(val "$f" start_to_first_frame_ms)" "$(val "$f" blocked_ms_per_s)" "$(val "$f" longest_gap_ms)"
     done
   done
 done
-for r in $(seq "$runs"); do
-  f=$work/worst.$r
-  [ -e "$f.log" ] || continue
-  if [ ! -s "$f" ]; then printf '%-8s %-8s %-11s %-5s  failed: %s\n' Default worst day 2 "$(tail -1 "$f.log")"; continue; fi
-  printf '%-8s %-8s %-11s %-5s %8s %8s %9s %8s %10s %9s %8s %6s %8s %10s\n' Default worst day 2 \
-    "$(val "$f" ticks_per_s)" "$(val "$f" frames_per_s)" "$(ms "$(val "$f" render_tick_mean_us)")" \
-    "$(ms "$(val "$f" render_tick_p90_us)")" "$(ms "$(val "$f" present_tick_mean_us)")" "$(val "$f" plain_tick_median_us)" \
-    "$(val "$f" fm_step_median_us)" "$(val "$f" plain_tick_ratio)" "$(val "$f" start_to_first_frame_ms)" \
-    "$(val "$f" blocked_ms_per_s)"
+for w in "${worst_rows[@]}"; do
+  set -- $w
+  for r in $(seq "$runs"); do
+    f=$work/$1.$2.$r
+    [ -e "$f.log" ] || continue
+    if [ ! -s "$f" ]; then printf '%-8s %-8s %-11s %-5s  failed: %s\n' "$(qname "$2")" "$1" day 2 "$(tail -1 "$f.log")"; continue; fi
+    printf '%-8s %-8s %-11s %-5s %8s %8s %9s %8s %10s %9s %8s %6s %8s %10s %7s\n' "$(qname "$2")" "$1" day 2 \
+      "$(val "$f" ticks_per_s)" "$(val "$f" frames_per_s)" "$(ms "$(val "$f" render_tick_mean_us)")" \
+      "$(ms "$(val "$f" render_tick_p90_us)")" "$(ms "$(val "$f" present_tick_mean_us)")" "$(val "$f" plain_tick_median_us)" \
+      "$(val "$f" fm_step_median_us)" "$(val "$f" plain_tick_ratio)" "$(val "$f" start_to_first_frame_ms)" \
+      "$(val "$f" blocked_ms_per_s)" "$(val "$f" longest_gap_ms)"
+  done
 done
-[ -s "$work/worst.txt" ] && echo "worst: $(tail -1 "$work/worst.txt")"
+for m in worst fill; do [ -s "$work/$m.txt" ] && echo "$m: $(tail -1 "$work/$m.txt")"; done
 echo
 echo "build: $build; ${seconds} s per run after ${warmup} s from Start; 2-core runs ${#pairs[@]} at a time (cores ${pairs[*]});"
 echo "  4-core runs on cores $four"
@@ -210,4 +219,5 @@ echo "  frame is shown by the tick that starts the next); plain-us: median tick 
 echo "step-us: median bare flight-model step in the same process; ratio = plain-us / step-us;"
 echo "start-ms: Start to the first frame painted, seen at the next tick (up to one tick late);"
 echo "blocked-ms/s: time per second the ticks' thread slept, waiting for the rasteriser (wall time"
-echo "  less its time on a core and its time queued for one)"
+echo "  less its time on a core and its time queued for one); gap-ms: the longest time between two"
+echo "  frames painted, as the ticks saw them"
