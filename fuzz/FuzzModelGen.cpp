@@ -1,7 +1,7 @@
 // Models built from a few numbers the input gives (faces meeting at one
 // point, shapes and how far down a flat group they lie, one node shared
-// through width^depth paths, filler nodes shown and hidden, pictures in the
-// list, copies drawn), so that models of megabytes reach the reader, the
+// through width^depth paths, filler nodes shown and hidden, squares one over
+// another, pictures in the list, copies drawn), so that models of megabytes reach the reader, the
 // check's pictures and the renderer: a shape list made of them is read as the
 // check reads it and, when it is taken, drawn once off-screen as often as it
 // has copies. What costs too much time or memory is a finding, as a crash is.
@@ -79,12 +79,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   r.nShareDepth = in.Next(20);
   r.nFiller = in.Next(25000);
   r.nHidden = in.Next(25000);
+  // Squares from 1 cm to 20 km wide, up to 100 m apart, along any direction.
+  r.nStack = in.Next(20000);
+  r.fStackSide = 0.01f * float(1 + in.Next(2000000));
+  r.fStackGap = 0.01f * float(in.Next(10000));
+  for (float& d : r.fStackDirection) d = float(in.Next(20)) / 10 - 1;
+  if (r.fStackDirection[0] == 0 && r.fStackDirection[1] == 0 && r.fStackDirection[2] == 0) r.fStackDirection[2] = 1;
   const int nPictures = in.Next(300), nSide = 1 + in.Next(255), nCopies = 1 + in.Next(26);
   // Texts of up to 1.5 MB, twice the largest shipped model's: past every
   // bound, and read within the time limit under the sanitizers (a 3.2 MB
   // fan took them 2 s, the reader without them 0.05 s).
   const double dBytes = 45.0 * r.nFanTriangles + 50.0 * r.nShapes * r.nStripTriangles + 10.0 * (r.nFiller + r.nHidden) +
-                        12.0 * r.nShareWidth * r.nShareDepth;
+                        12.0 * r.nShareWidth * r.nShareDepth + 150.0 * r.nStack;
   if (dBytes > 1.5e6) return 0;
   const std::string text = ModelText(r);
 

@@ -2,7 +2,8 @@
 // Model text made from a few numbers, far past what a hand-written fixture or
 // a fuzzer's 64 KB reach: the costly shapes a model within the reader's
 // bounds may take (faces meeting at one point, one node on many paths, many
-// transparent shapes far down a flat group, filler nodes). Shared by the
+// transparent shapes far down a flat group, filler nodes, faces one over
+// another). Shared by the
 // reader's tests, the generator fuzz target and the worst model's benchmark.
 #include <cmath>
 #include <cstdio>
@@ -11,6 +12,58 @@
 #include <vector>
 
 #include "archive/SceneReader.h"
+
+// A square face of side dSide around (x, y, z), across the direction (nx,
+// ny, nz); dLength long in one direction when given.
+struct TagSquare {
+  double x, y, z, dSide;
+  double nx = 0, ny = 0, nz = 1;
+  double dLength = 0;
+};
+
+// n squares of side dSide one over another, dGap apart along (nx, ny, nz)
+// from (x, y, z).
+inline std::vector<TagSquare> Stack(int n, double dSide, double dGap, double nx, double ny, double nz, double x = 0,
+                                    double y = 0, double z = 0, double dLength = 0) {
+  const double l = std::sqrt(nx * nx + ny * ny + nz * nz);
+  std::vector<TagSquare> v;
+  for (int i = 0; i < n; ++i)
+    v.push_back({x + i * dGap * nx / l, y + i * dGap * ny / l, z + i * dGap * nz / l, dSide, nx, ny, nz, dLength});
+  return v;
+}
+
+// The points of a square, as a Coordinate3's list.
+inline std::string SquarePoints(const TagSquare& q) {
+  const double l = std::sqrt(q.nx * q.nx + q.ny * q.ny + q.nz * q.nz);
+  const double n[3] = {q.nx / l, q.ny / l, q.nz / l};
+  // Two directions across the normal.
+  double u[3] = {n[1], -n[0], 0};
+  if (std::fabs(n[2]) > 0.9) u[0] = 1, u[1] = 0, u[2] = 0;
+  const double ul = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
+  for (double& c : u) c /= ul;
+  const double v[3] = {n[1] * u[2] - n[2] * u[1], n[2] * u[0] - n[0] * u[2], n[0] * u[1] - n[1] * u[0]};
+  std::string t;
+  char buf[128];
+  for (const auto& k : {std::make_pair(-1, -1), std::make_pair(1, -1), std::make_pair(1, 1), std::make_pair(-1, 1)}) {
+    const double a = k.first * (q.dLength > 0 ? q.dLength : q.dSide) / 2, b = k.second * q.dSide / 2;
+    std::snprintf(buf, sizeof buf, " %.4f %.4f %.4f,", q.x + a * u[0] + b * v[0], q.y + a * u[1] + b * v[1],
+                  q.z + a * u[2] + b * v[2]);
+    t += buf;
+  }
+  return t;
+}
+
+// The squares as the faces of one face set, and in a model of their own.
+inline std::string SquaresFaceSet(const std::vector<TagSquare>& squares) {
+  std::string t = "Coordinate3 { point [";
+  for (const TagSquare& q : squares) t += SquarePoints(q);
+  t += " ] } FaceSet { numVertices [";
+  for (size_t i = 0; i < squares.size(); ++i) t += " 4,";
+  return t + " ] }";
+}
+inline std::string SquaresText(const std::vector<TagSquare>& squares) {
+  return "#Inventor V2.1 ascii\nSeparator { " + SquaresFaceSet(squares) + " }\n";
+}
 
 struct TagModelRecipe {
   float fCreaseAngle = 3.0f;  // every shipped model sets one
@@ -38,6 +91,10 @@ struct TagModelRecipe {
   // wherever it is near the model, and each lays a layer over the whole view.
   int nCubes = 0;
   float fCubeSide = 10000;
+  // Squares of this side one over another, this far apart along the direction.
+  int nStack = 0;
+  float fStackSide = 10, fStackGap = 0.1f;
+  float fStackDirection[3] = {0, 0, 1};
 };
 
 inline std::string ModelText(const TagModelRecipe& r) {
@@ -111,6 +168,10 @@ inline std::string ModelText(const TagModelRecipe& r) {
     for (int i = 1; i < r.nCubes; ++i) t += " USE c";
     t += " }\n";
   }
+  if (r.nStack > 0) {
+    const float* d = r.fStackDirection;
+    t += "Separator { " + SquaresFaceSet(Stack(r.nStack, r.fStackSide, r.fStackGap, d[0], d[1], d[2])) + " }\n";
+  }
   for (int i = 0; i < r.nFiller; ++i) t += "Info { }\n";
   if (r.nHidden > 0) {
     t += "Switch { whichChild -1\n";
@@ -150,55 +211,6 @@ inline TagModelRecipe FillModelRecipe() {
   r.nCubes = 47;
   r.fCubeSide = 8200;
   return r;
-}
-
-// A square face of side dSide around (x, y, z), across the direction (nx,
-// ny, nz); dLength long in one direction when given.
-struct TagSquare {
-  double x, y, z, dSide;
-  double nx = 0, ny = 0, nz = 1;
-  double dLength = 0;
-};
-
-// n squares of side dSide one over another, dGap apart along (nx, ny, nz)
-// from (x, y, z).
-inline std::vector<TagSquare> Stack(int n, double dSide, double dGap, double nx, double ny, double nz, double x = 0,
-                                    double y = 0, double z = 0, double dLength = 0) {
-  const double l = std::sqrt(nx * nx + ny * ny + nz * nz);
-  std::vector<TagSquare> v;
-  for (int i = 0; i < n; ++i)
-    v.push_back({x + i * dGap * nx / l, y + i * dGap * ny / l, z + i * dGap * nz / l, dSide, nx, ny, nz, dLength});
-  return v;
-}
-
-// The points of a square, as a Coordinate3's list.
-inline std::string SquarePoints(const TagSquare& q) {
-  const double l = std::sqrt(q.nx * q.nx + q.ny * q.ny + q.nz * q.nz);
-  const double n[3] = {q.nx / l, q.ny / l, q.nz / l};
-  // Two directions across the normal.
-  double u[3] = {n[1], -n[0], 0};
-  if (std::fabs(n[2]) > 0.9) u[0] = 1, u[1] = 0, u[2] = 0;
-  const double ul = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
-  for (double& c : u) c /= ul;
-  const double v[3] = {n[1] * u[2] - n[2] * u[1], n[2] * u[0] - n[0] * u[2], n[0] * u[1] - n[1] * u[0]};
-  std::string t;
-  char buf[128];
-  for (const auto& k : {std::make_pair(-1, -1), std::make_pair(1, -1), std::make_pair(1, 1), std::make_pair(-1, 1)}) {
-    const double a = k.first * (q.dLength > 0 ? q.dLength : q.dSide) / 2, b = k.second * q.dSide / 2;
-    std::snprintf(buf, sizeof buf, " %.4f %.4f %.4f,", q.x + a * u[0] + b * v[0], q.y + a * u[1] + b * v[1],
-                  q.z + a * u[2] + b * v[2]);
-    t += buf;
-  }
-  return t;
-}
-
-// The squares as the faces of one face set, in one model.
-inline std::string SquaresText(const std::vector<TagSquare>& squares) {
-  std::string t = "#Inventor V2.1 ascii\nSeparator { Coordinate3 { point [";
-  for (const TagSquare& q : squares) t += SquarePoints(q);
-  t += " ] } FaceSet { numVertices [";
-  for (size_t i = 0; i < squares.size(); ++i) t += " 4,";
-  return t + " ] } }\n";
 }
 
 // Squares of 10 m drawn through shared groups that each move the next one by
