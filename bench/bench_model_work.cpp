@@ -3,7 +3,10 @@
 // the view), its copies and the world's totals, and how long reading and
 // counting each takes: the figures the model bounds are chosen from.
 //
-//   bench_model_work <build-dir> [model text file: its figures only]
+//   bench_model_work <build-dir> [model text file, or "worst" or "fill": its figures only]
+//
+// "worst" is the model at every bound of the reader at once, "fill" the one
+// laying the most layers of faces over the view.
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -19,10 +22,11 @@
 #include "archive/Serializer.h"
 #include "platform/CoinSystem.h"
 #include "scenery/SoSkyNode.h"
+#include "tests/common/ModelMaker.h"
 
 int main(int argc, char** argv) {
   if (argc != 2 && argc != 3) {
-    std::fprintf(stderr, "usage: %s <build-dir> [model text file]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s <build-dir> [model text file | worst | fill]\n", argv[0]);
     return 2;
   }
   std::string err;
@@ -32,8 +36,14 @@ int main(int argc, char** argv) {
   }
   SoSkyNode::initClass();
   if (argc == 3) {
-    std::ifstream in(argv[2], std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string name = argv[2];
+    std::string text;
+    if (name == "worst" || name == "fill") {
+      text = ModelText(name == "worst" ? WorstModelRecipe() : FillModelRecipe());
+    } else {
+      std::ifstream in(name, std::ios::binary);
+      text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
     TagModelWork work;
     TagSceneRefusal why;
     const auto t0 = std::chrono::steady_clock::now();
