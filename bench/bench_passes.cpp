@@ -18,6 +18,7 @@
 #include <vector>
 
 #include <Inventor/nodes/SoSeparator.h>
+#include <Inventor/nodes/SoSwitch.h>
 
 #include "bench/BenchSupport.h"
 #include "platform/CoinSystem.h"
@@ -63,16 +64,17 @@ double Median(std::vector<double> v) {
   return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
-// Blocks of frames with the part shown and hidden in turn, so the load of the
-// moment weighs on both alike; the medians of the blocks' means.
+// Short blocks of frames with the part shown and hidden in turn, many of
+// them, so a change in the machine's load weighs on both alike (blocks of 16
+// frames left differences of 1.5 core-ms between runs, pairs of 2 a few
+// tenths); the medians of the pairs' differences.
 void Measure(TSceneManager* sm, const char* view, const std::vector<TagPart>& parts, bool bParts) {
   TFormRenderer* r = sm->Renderer();
-  const int n = 16, rounds = 5;
+  const int n = 2, rounds = 40;
   auto frames = [&](double& raster, double& pass) {
-    for (int i = 0; i < 3; ++i) {
-      PumpCoinQueues();
-      r->Render();
-    }
+    // The first frame after a change rebuilds the scene library's caches.
+    PumpCoinQueues();
+    r->Render();
     raster = pass = 0.0;
     for (int i = 0; i < n; ++i) {
       PumpCoinQueues();
@@ -134,10 +136,22 @@ int main(int argc, char** argv) {
       }
     };
   };
+  // Shown again as it was: the night hides the dome, which must stay hidden
+  // for the rows after it.
+  auto hideSwitch = [](SoSwitch* sw) {
+    return [sw, was = int(SO_SWITCH_NONE)](bool show) mutable {
+      if (!show) {
+        was = sw->whichChild.getValue();
+        sw->whichChild = SO_SWITCH_NONE;
+      } else {
+        sw->whichChild = was;
+      }
+    };
+  };
   const std::vector<TagPart> parts = {
-      {"sky dome", [sm](bool b) { sm->m_pSky->GetDome()->SetVisible(b); }},
-      {"cloud ceiling", [sm](bool b) { sm->m_pSky->GetCeiling()->SetVisible(b); }},
-      {"cloud layers", [sm](bool b) { sm->m_pSky->GetClouds()->SetVisible(b); }},
+      {"sky dome", hideSwitch(sm->m_pSky->GetDome()->GetSwitch())},
+      {"cloud ceiling", hideSwitch(sm->m_pSky->GetCeiling()->GetSwitch())},
+      {"cloud layers", hideSwitch(sm->m_pSky->GetClouds()->GetSwitch())},
       {"sun, moon, stars", hide(sm->m_pRootStars)},
       {"terrain", hide(sm->m_pRootTerrain)},
       {"aerodrome", hide(sm->m_pRootATZ)},
