@@ -5,7 +5,9 @@
 // everything shown, and what hiding each part in turn changes. The camera
 // stays where the view put it, so every row draws the same picture less one
 // part (with --whole only the whole picture). Run it pinned, e.g.
-// LP_NUM_THREADS=4 taskset -c 4-7, under a display.
+// LP_NUM_THREADS=4 taskset -c 4-7, under a display. With LP_PERF switches
+// that change only the generated code (no_tex) add
+// MESA_SHADER_CACHE_DISABLE=true: the shader cache does not tell them apart.
 #include <dirent.h>
 #include <time.h>
 
