@@ -7,6 +7,9 @@
 #include <Inventor/misc/SoChildList.h>
 #include <Inventor/nodes/SoSeparator.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -23,6 +26,18 @@ int TRecordingSink::ShowMessageBox(const std::string& text, const std::string& c
 void TRecordingSink::Beep(int type) { Beeps.push_back(type); }
 void TRecordingSink::Exit(int code) { throw TExitCalled(code); }
 void TRecordingSink::Quit(int code) { Quits.push_back(code); }
+
+int LoopbackDisplaySocket(std::string& xName) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  bind(fd, reinterpret_cast<sockaddr*>(&a), len);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  xName = "127.0.0.1:" + std::to_string(int(ntohs(a.sin_port)) - 6000);
+  return fd;
+}
 
 TTempDir::TTempDir() {
   std::string templ = (std::filesystem::temp_directory_path() / "crv44-test-XXXXXX").string();

@@ -60,6 +60,10 @@ std::string BuiltProgramDir();
 // writes it only when the device closes.
 bool WaveFileClosed(const std::string& path);
 
+// A TCP socket bound to a free loopback port, not yet listening, and in
+// xName the X display ("127.0.0.1:n", port 6000 + n) that reaches it.
+int LoopbackDisplaySocket(std::string& xName);
+
 // The system sink of a test program: a box no one can answer would hang the
 // run, so it is printed and the run goes on.
 TSystemSink& PrintingSystemSink();

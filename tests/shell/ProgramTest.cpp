@@ -1,7 +1,6 @@
 // The built program itself, started as a user would.
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -59,14 +58,7 @@ namespace {
 class TDeafDisplay {
  public:
   explicit TDeafDisplay(bool listen) {
-    m_nSocket = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    bind(m_nSocket, reinterpret_cast<sockaddr*>(&a), len);
-    getsockname(m_nSocket, reinterpret_cast<sockaddr*>(&a), &len);
-    m_Name = "127.0.0.1:" + std::to_string(int(ntohs(a.sin_port)) - 6000);
+    m_nSocket = LoopbackDisplaySocket(m_Name);
     if (listen) ::listen(m_nSocket, 8);
     else close(m_nSocket), m_nSocket = -1;
   }

@@ -5,7 +5,6 @@
 // dialog; none aborts, none gives up on the display. At the dialog the
 // display probe is gone and the program holds one connection to the display.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -120,15 +119,8 @@ class TDroppingDisplay {
  public:
   TDroppingDisplay(const std::string& xDisplay, std::chrono::milliseconds dropFor)
       : m_ServerPath("/tmp/.X11-unix/X" + xDisplay.substr(1)), m_DropFor(dropFor) {
-    m_nListener = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    bind(m_nListener, reinterpret_cast<sockaddr*>(&a), len);
-    getsockname(m_nListener, reinterpret_cast<sockaddr*>(&a), &len);
+    m_nListener = LoopbackDisplaySocket(m_Name);
     listen(m_nListener, 16);
-    m_Name = "127.0.0.1:" + std::to_string(int(ntohs(a.sin_port)) - 6000);
     m_Accepter = std::thread([this] { Accept(); });
   }
   ~TDroppingDisplay() {
