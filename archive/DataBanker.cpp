@@ -19,6 +19,7 @@
 #include <Inventor/nodes/SoTransform.h>
 
 #include "archive/ChunkList.h"
+#include "archive/FillDepth.h"
 #include "archive/Serializer.h"
 #include "archive/TSgiRgb.h"
 #include "platform/Application.h"
@@ -60,13 +61,6 @@ size_t BmpBytes(const TKXChunk* pChunk) {
   if (h < 0) h = -h;  // rows stored top first
   if (w <= 0 || h <= 0) return 0;
   return size_t(w) * size_t(h) * 4;
-}
-
-// A figure of layers as standard error shows it: one decimal.
-std::string Figure(double v) {
-  char text[32];
-  snprintf(text, sizeof text, "%.1f", v);
-  return text;
 }
 
 [[noreturn]] void MissingTextureList(int nListId) {
@@ -143,7 +137,7 @@ SoNode* ReadShape(const TKXChunkList& list, int nCopies, TagModelWork& world, si
   if (world.nShapes > uint64_t(KX_MAX_WORLD_SHAPES))
     worldOver(std::to_string(KX_MAX_WORLD_SHAPES), "forme disegnate", std::to_string(work.nShapes * n));
   if (world.dFillDepth > KX_MAX_WORLD_FILL_DEPTH)
-    worldOver(Figure(KX_MAX_WORLD_FILL_DEPTH), "strati di facce sulla vista", Figure(work.dFillDepth * double(n)));
+    worldOver(LayersText(KX_MAX_WORLD_FILL_DEPTH), "strati di facce sulla vista", LayersText(work.dFillDepth * double(n)));
   if (!over.empty()) {
     pNode->unref();
     why = {over, 0, 0};

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 
 namespace {
 
@@ -156,4 +157,10 @@ double FillDepth(const std::vector<TagFillTriangle>& triangles, size_t nMaxPiece
     dDepth = std::max(dDepth, dPlane);
   }
   return dDepth;
+}
+
+std::string LayersText(double dDepth) {
+  char text[32];
+  snprintf(text, sizeof text, "%.1f", dDepth);
+  return text;
 }

@@ -6,6 +6,7 @@
 // total area (one huge face beside a stack of small ones at one spot passes
 // any average).
 #include <cstddef>
+#include <string>
 #include <vector>
 
 // One triangle drawn, in the model root's coordinates (metres); bReset when a
@@ -26,3 +27,6 @@ struct TagFillTriangle {
 // nMaxPieces pieces are summed, which bounds the time it takes: past them
 // long thin triangles are cut coarser and count as covering their cells.
 double FillDepth(const std::vector<TagFillTriangle>& triangles, size_t nMaxPieces);
+
+// A figure of layers as messages show it: one decimal.
+std::string LayersText(double dDepth);

@@ -1302,10 +1302,8 @@ SoNode* ReadChecked(const uint8_t* pText, size_t nLen, TagWhy& why, TagModelWork
   if (bOk) {
     work.dFillDepth = FillDepth(faces, KX_FILL_DEPTH_PIECES);
     if (work.dFillDepth > KX_MAX_MODEL_FILL_DEPTH) {
-      char depth[32];
-      snprintf(depth, sizeof depth, "%.1f", work.dFillDepth);
-      bOk = why.Refuse(pRoot->nAt, "oltre " + Number(KX_MAX_MODEL_FILL_DEPTH) + " strati di facce sulla vista (" + depth +
-                                       ": facce che una linea di vista attraversa)");
+      bOk = why.Refuse(pRoot->nAt, "oltre " + Number(KX_MAX_MODEL_FILL_DEPTH) + " strati di facce sulla vista (" +
+                                       LayersText(work.dFillDepth) + ": facce che una linea di vista attraversa)");
     }
   }
   // The reader's references go; a graph handed over keeps its root alive.
