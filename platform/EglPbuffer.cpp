@@ -45,7 +45,8 @@ std::string GLString(GLenum name) {
   return s ? reinterpret_cast<const char*>(s) : "(nessuno)";
 }
 
-bool MakePbuffer(EGLDisplay d, EGLConfig config, int width, int height, TagEglPbuffer& out, std::string* pWhy) {
+bool MakePbuffer(EGLDisplay d, EGLConfig config, int width, int height, TagEglPbuffer& out, std::string* pWhy,
+                 bool bKeepOnRelease = false) {
   const EGLint surfAttribs[] = {EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE};
   EGLSurface surf = eglCreatePbufferSurface(d, config, surfAttribs);
   if (surf == EGL_NO_SURFACE) {
@@ -53,7 +54,9 @@ bool MakePbuffer(EGLDisplay d, EGLConfig config, int width, int height, TagEglPb
     return false;
   }
   eglBindAPI(EGL_OPENGL_API);
-  EGLContext ctx = eglCreateContext(d, config, EGL_NO_CONTEXT, nullptr);
+  const bool bKeep = bKeepOnRelease && HasWord(eglQueryString(d, EGL_EXTENSIONS), "EGL_KHR_context_flush_control");
+  const EGLint keepAttribs[] = {EGL_CONTEXT_RELEASE_BEHAVIOR_KHR, EGL_CONTEXT_RELEASE_BEHAVIOR_NONE_KHR, EGL_NONE};
+  EGLContext ctx = eglCreateContext(d, config, EGL_NO_CONTEXT, bKeep ? keepAttribs : nullptr);
   if (ctx == EGL_NO_CONTEXT) {
     if (pWhy) *pWhy = "eglCreateContext: " + EglErrorText();
     eglDestroySurface(d, surf);
@@ -62,6 +65,7 @@ bool MakePbuffer(EGLDisplay d, EGLConfig config, int width, int height, TagEglPb
   out.Display = d;
   out.Surface = surf;
   out.Context = ctx;
+  out.KeepsOnRelease = bKeep;
   return true;
 }
 
@@ -257,15 +261,31 @@ bool OpenEglDisplay(std::string* pError) {
   return p.Choice.Ok;
 }
 
-bool CreateEglPbuffer(int width, int height, TagEglPbuffer& out) {
+bool CreateEglPbuffer(int width, int height, TagEglPbuffer& out, bool bKeepOnRelease) {
   if (!OpenEglDisplay()) return false;
   const TagProgramDisplay& p = ProgramDisplay();
-  return MakePbuffer(p.Display, p.Config, width, height, out, nullptr);
+  return MakePbuffer(p.Display, p.Config, width, height, out, nullptr, bKeepOnRelease);
 }
 
 bool MakeEglPbufferCurrent(const TagEglPbuffer& pb) {
   eglBindAPI(EGL_OPENGL_API);
   return eglMakeCurrent(pb.Display, pb.Surface, pb.Surface, pb.Context) == EGL_TRUE;
+}
+
+bool CreateEglSurfaceLike(const TagEglPbuffer& pb, int width, int height, EGLSurface& out) {
+  const TagProgramDisplay& p = ProgramDisplay();
+  if (pb.Display == EGL_NO_DISPLAY || pb.Display != p.Display) return false;
+  const EGLint surfAttribs[] = {EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE};
+  out = eglCreatePbufferSurface(p.Display, p.Config, surfAttribs);
+  return out != EGL_NO_SURFACE;
+}
+
+bool CreateEglSharedContext(const TagEglPbuffer& pb, EGLContext& out) {
+  const TagProgramDisplay& p = ProgramDisplay();
+  if (pb.Display == EGL_NO_DISPLAY || pb.Display != p.Display || pb.Context == EGL_NO_CONTEXT) return false;
+  eglBindAPI(EGL_OPENGL_API);
+  out = eglCreateContext(p.Display, p.Config, pb.Context, nullptr);
+  return out != EGL_NO_CONTEXT;
 }
 
 void DestroyEglPbuffer(TagEglPbuffer& pb) {

@@ -14,6 +14,8 @@ struct TagEglPbuffer {
   EGLDisplay Display = EGL_NO_DISPLAY;
   EGLSurface Surface = EGL_NO_SURFACE;
   EGLContext Context = EGL_NO_CONTEXT;
+  // Made current elsewhere, the context keeps what it has not flushed.
+  bool KeepsOnRelease = false;
 };
 
 // Chooses the display on the first call (a path forced by kEglPathVariable is
@@ -22,8 +24,15 @@ struct TagEglPbuffer {
 bool OpenEglDisplay(std::string* pError = nullptr);
 
 // Fills `out` on the program's display and returns true, or returns false
-// with nothing left to release.
-bool CreateEglPbuffer(int width, int height, TagEglPbuffer& out);
+// with nothing left to release. bKeepOnRelease: where the display can, the
+// context does not flush when another context is made current.
+bool CreateEglPbuffer(int width, int height, TagEglPbuffer& out, bool bKeepOnRelease = false);
 bool MakeEglPbufferCurrent(const TagEglPbuffer& pb);
+// Another pbuffer surface like pb's, for pb's context to draw into in turns.
+// False with nothing made.
+bool CreateEglSurfaceLike(const TagEglPbuffer& pb, int width, int height, EGLSurface& out);
+// A context sharing pb's objects (its fences among them), to read pb's
+// surfaces while pb's context goes on drawing. False with nothing made.
+bool CreateEglSharedContext(const TagEglPbuffer& pb, EGLContext& out);
 // Releases the context (no longer current) and its surface; `pb` is left empty.
 void DestroyEglPbuffer(TagEglPbuffer& pb);

@@ -68,13 +68,26 @@ TagReadBack ReadBackFor(const char* pVersion, const char* pExtensions) {
   r.Bgra = std::make_pair(major, minor) >= std::make_pair(1, 2);
   r.TopFirst = major > 0 && HasWord(pExtensions, "GL_MESA_pack_invert");
   r.Fence = std::make_pair(major, minor) >= std::make_pair(3, 2) || (major > 0 && HasWord(pExtensions, "GL_ARB_sync"));
+  r.Overlap = r.Fence;
   return r;
 }
+
+// Target 1 and the context that reads a frame while the drawing context has
+// the next one drawn on the other target. The next frame is handed to the
+// rasteriser only after the read: the driver's read of a target waits for the
+// last frame handed to it by any context, so reading before the hand-over
+// waits for the frame read, and not for the one after it too. The drawing
+// context does not flush when the reading one is made current (else the
+// switch would hand the next frame over first).
+struct TOffscreenView::TagOverlap {
+  EGLSurface Second = EGL_NO_SURFACE;
+  EGLContext Reader = EGL_NO_CONTEXT;
+};
 
 TOffscreenView::TOffscreenView(int width, int height, const TagReadBack& limit)
     : m_nWidth(width), m_nHeight(height), m_Viewport(short(width), short(height)), m_BkColor(0, 0, 0) {
   m_pContext = new TagEglPbuffer;
-  if (!CreateEglPbuffer(width, height, *m_pContext)) {
+  if (!CreateEglPbuffer(width, height, *m_pContext, limit.Overlap)) {
     delete m_pContext;
     m_pContext = nullptr;
     return;
@@ -85,6 +98,17 @@ TOffscreenView::TOffscreenView(int width, int height, const TagReadBack& limit)
   m_ReadBack.Bgra = m_ReadBack.Bgra && limit.Bgra;
   m_ReadBack.TopFirst = m_ReadBack.TopFirst && limit.TopFirst;
   m_ReadBack.Fence = m_ReadBack.Fence && limit.Fence;
+  m_ReadBack.Overlap = m_ReadBack.Overlap && m_ReadBack.Fence && limit.Overlap && m_pContext->KeepsOnRelease;
+  if (m_ReadBack.Overlap) {
+    m_pOverlap = new TagOverlap;
+    if (!CreateEglSurfaceLike(*m_pContext, width, height, m_pOverlap->Second) ||
+        !CreateEglSharedContext(*m_pContext, m_pOverlap->Reader)) {
+      if (m_pOverlap->Second != EGL_NO_SURFACE) eglDestroySurface(m_pContext->Display, m_pOverlap->Second);
+      delete m_pOverlap;
+      m_pOverlap = nullptr;
+      m_ReadBack.Overlap = false;
+    }
+  }
   const char* pRenderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
   m_bCycleScenes = pRenderer && IsSoftwareRenderer(pRenderer);
   if (!ReadsStraight()) m_Pixels.resize(size_t(width) * size_t(height) * 4);
@@ -95,7 +119,14 @@ TOffscreenView::TOffscreenView(int width, int height, const TagReadBack& limit)
 TOffscreenView::~TOffscreenView() {
   delete m_pAction;
   if (!m_pContext) return;
-  if (m_pFence && MakeCurrent()) DropFence();
+  if (MakeCurrent())
+    for (TagFrame& f : m_Queue) DropFence(f);
+  if (m_pOverlap) {
+    eglMakeCurrent(m_pContext->Display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    eglDestroyContext(m_pContext->Display, m_pOverlap->Reader);
+    eglDestroySurface(m_pContext->Display, m_pOverlap->Second);
+    delete m_pOverlap;
+  }
   DestroyEglPbuffer(*m_pContext);
   delete m_pContext;
 }
@@ -104,13 +135,26 @@ TOffscreenView::~TOffscreenView() {
 // current and put the previous one back, so this one is usually current still.
 bool TOffscreenView::MakeCurrent() {
   if (!m_pContext) return false;
-  if (eglGetCurrentContext() == m_pContext->Context && eglGetCurrentSurface(EGL_DRAW) == m_pContext->Surface)
+  const EGLSurface s = m_nDrawTarget == 1 && m_pOverlap ? m_pOverlap->Second : m_pContext->Surface;
+  if (eglGetCurrentContext() == m_pContext->Context && eglGetCurrentSurface(EGL_DRAW) == s &&
+      eglGetCurrentSurface(EGL_READ) == s)
     return true;
-  return MakeEglPbufferCurrent(*m_pContext);
+  eglBindAPI(EGL_OPENGL_API);
+  return eglMakeCurrent(m_pContext->Display, s, s, m_pContext->Context) == EGL_TRUE;
 }
 
 bool TOffscreenView::Start(SoNode* pRoot) {
-  if (!pRoot || !m_pAction || !MakeCurrent()) return false;
+  if (!pRoot || !m_pAction || !m_pContext) return false;
+  HandOver();
+  const int nTargets = m_pOverlap ? 2 : 1;
+  if (m_nQueued == nTargets) {
+    // Every target holds a frame: the newest is drawn over.
+    if (!MakeCurrent()) return false;
+    DropFence(m_Queue[--m_nQueued]);
+  }
+  const int target = m_nQueued == 0 ? m_nDrawTarget : 1 - m_Queue[0].Target;
+  m_nDrawTarget = target;
+  if (!MakeCurrent()) return false;
   glEnable(GL_DEPTH_TEST);
   glViewport(0, 0, m_nWidth, m_nHeight);
   // Alpha 1: the window takes the frame as opaque.
@@ -119,51 +163,92 @@ bool TOffscreenView::Start(SoNode* pRoot) {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   m_pAction->setViewportRegion(m_Viewport);
   m_pAction->apply(pRoot);
-  // The rasteriser's threads finish the frame on their own from here; reading
-  // the pixels would wait for them, so that waits until the fence says so.
-  DropFence();
-  if (m_ReadBack.Fence) m_pFence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
-  glFlush();
-  m_bPending = true;
+  m_Queue[m_nQueued++].Target = target;
+  // Behind a pending frame the new one waits for that one's read.
+  m_bHeld = true;
+  if (m_nQueued == 1) HandOver();
   return true;
 }
 
+// The rasteriser's threads finish the frame on their own from here; reading
+// the pixels would wait for them, so that waits until the fence says so.
+void TOffscreenView::HandOver() {
+  if (!m_bHeld || !MakeCurrent()) return;
+  m_bHeld = false;
+  TagFrame& f = m_Queue[m_nQueued - 1];
+  if (m_ReadBack.Fence) f.Fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+  glFlush();
+}
+
 bool TOffscreenView::Done() {
-  if (!m_bPending) return false;
-  if (!m_pFence || !MakeCurrent()) return true;
-  const GLenum r = glClientWaitSync(static_cast<GLsync>(m_pFence), 0, 0);
+  if (m_nQueued == 0) return false;
+  HandOver();
+  if (!m_Queue[0].Fence || !MakeCurrent()) return true;
+  const GLenum r = glClientWaitSync(static_cast<GLsync>(m_Queue[0].Fence), 0, 0);
   return r != GL_TIMEOUT_EXPIRED;
 }
 
-void TOffscreenView::DropFence() {
-  if (m_pFence) glDeleteSync(static_cast<GLsync>(m_pFence));
-  m_pFence = nullptr;
+void TOffscreenView::DropFence(TagFrame& f) {
+  if (f.Fence) glDeleteSync(static_cast<GLsync>(f.Fence));
+  f.Fence = nullptr;
+}
+
+bool TOffscreenView::BeginRead() {
+  if (m_nQueued == 0 || !MakeCurrent()) return false;
+  TagFrame f = m_Queue[0];
+  m_Queue[0] = m_Queue[1];
+  m_Queue[1] = TagFrame();
+  --m_nQueued;
+  if (f.Target == m_nDrawTarget) {
+    // The drawing context's own target: reading waits for the frame itself.
+    HandOver();
+    DropFence(f);
+    return true;
+  }
+  // This frame was handed over when it was started; the next one is held.
+  if (f.Fence) glClientWaitSync(static_cast<GLsync>(f.Fence), 0, GL_TIMEOUT_IGNORED);
+  DropFence(f);
+  const EGLSurface s = f.Target == 1 ? m_pOverlap->Second : m_pContext->Surface;
+  m_bReaderCurrent = eglMakeCurrent(m_pContext->Display, s, s, m_pOverlap->Reader) == EGL_TRUE;
+  if (m_bReaderCurrent) return true;
+  // No reading context: the drawing context reads, waiting for the next frame too.
+  HandOver();
+  m_nDrawTarget = f.Target;
+  return MakeCurrent();
+}
+
+void TOffscreenView::EndRead() {
+  if (m_bReaderCurrent) {
+    m_bReaderCurrent = false;
+    MakeCurrent();
+  }
+  HandOver();
+}
+
+void TOffscreenView::ReadRows(uint8_t* pOut, unsigned format, unsigned type, bool bTopFirst) {
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+  if (bTopFirst) glPixelStorei(GL_PACK_INVERT_MESA, GL_TRUE);
+  glReadPixels(0, 0, m_nWidth, m_nHeight, format, type, pOut);
+  if (bTopFirst) glPixelStorei(GL_PACK_INVERT_MESA, GL_FALSE);
 }
 
 bool TOffscreenView::ReadInto(uint8_t* pTop) {
-  if (!m_bPending || !ReadsStraight() || !pTop || !MakeCurrent()) return false;
-  m_bPending = false;
-  DropFence();
-  glPixelStorei(GL_PACK_ALIGNMENT, 4);
-  glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-  glPixelStorei(GL_PACK_INVERT_MESA, GL_TRUE);
-  glReadPixels(0, 0, m_nWidth, m_nHeight, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, pTop);
-  glPixelStorei(GL_PACK_INVERT_MESA, GL_FALSE);
+  if (m_nQueued == 0 || !ReadsStraight() || !pTop || !BeginRead()) return false;
+  ReadRows(pTop, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, true);
+  EndRead();
   return true;
 }
 
 const uint8_t* TOffscreenView::ReadPixels() {
-  if (!m_bPending || !MakeCurrent()) return nullptr;
-  m_bPending = false;
-  DropFence();
+  if (m_nQueued == 0 || !BeginRead()) return nullptr;
   m_Pixels.resize(size_t(m_nWidth) * size_t(m_nHeight) * 4);
-  glPixelStorei(GL_PACK_ALIGNMENT, 4);
-  glPixelStorei(GL_PACK_ROW_LENGTH, 0);
   if (m_ReadBack.Bgra) {
-    glReadPixels(0, 0, m_nWidth, m_nHeight, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, m_Pixels.data());
+    ReadRows(m_Pixels.data(), GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, false);
   } else {
-    glReadPixels(0, 0, m_nWidth, m_nHeight, GL_RGBA, GL_UNSIGNED_BYTE, m_Pixels.data());
+    ReadRows(m_Pixels.data(), GL_RGBA, GL_UNSIGNED_BYTE, false);
     ToWindowOrder(m_Pixels.data(), m_Pixels.size() / 4);
   }
+  EndRead();
   return m_Pixels.data();
 }

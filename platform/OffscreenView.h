@@ -3,7 +3,10 @@
 // in the window's own pixel layout (4 bytes per pixel: blue, green, red,
 // alpha). Start renders and hands the frame to the rasteriser's threads
 // without waiting for them; the frame is read back later, once Done says they
-// have finished it, so the caller's work runs while they do.
+// have finished it, so the caller's work runs while they do. Where it can, the
+// view has two targets drawn in turns: the next frame is drawn while the
+// rasteriser finishes the one before, which is then read through a context of
+// its own, without waiting for the new one.
 #include <Inventor/SbColor.h>
 #include <Inventor/SbViewportRegion.h>
 #include <cstdint>
@@ -25,13 +28,17 @@ struct TagReadBack {
   bool Bgra = false;
   bool TopFirst = false;
   bool Fence = false;
+  // Two targets and a reading context; needs fences, to read a frame only
+  // once the rasteriser has finished it, and a drawing context that keeps
+  // unflushed work while the reading one is current.
+  bool Overlap = false;
 };
 TagReadBack ReadBackFor(const char* pVersion, const char* pExtensions);
 
 class TOffscreenView {
  public:
   // limit: what the read-back may use at most, as on a context that offers less.
-  TOffscreenView(int width, int height, const TagReadBack& limit = {true, true, true});
+  TOffscreenView(int width, int height, const TagReadBack& limit = {true, true, true, true});
   ~TOffscreenView();
   TOffscreenView(const TOffscreenView&) = delete;
   TOffscreenView& operator=(const TOffscreenView&) = delete;
@@ -44,35 +51,57 @@ class TOffscreenView {
   SoGLRenderAction* GetGLRenderAction() const { return m_pAction; }
   void SetBackgroundColor(const SbColor& c) { m_BkColor = c; }
 
-  // Renders root; the pixels are fetched by ReadInto or ReadPixels.
+  // Renders root into a target no pending frame holds and hands it to the
+  // rasteriser, or, behind a pending frame, once that frame is read (or at
+  // the next Start or Done). The pixels are fetched by ReadInto or ReadPixels,
+  // the oldest frame first. Where every target holds a pending frame, the
+  // newest is dropped and its target drawn anew.
   bool Start(SoNode* pRoot);
-  bool Pending() const { return m_bPending; }
-  // The rasteriser has finished the pending frame, asked without waiting for
-  // it; true of any pending frame where the context has no fences.
+  bool Pending() const { return m_nQueued > 0; }
+  // Frames started and not yet read: at most 2 where the view overlaps, else 1.
+  int Queued() const { return m_nQueued; }
+  // The rasteriser has finished the oldest pending frame, asked without
+  // waiting for it; true of any pending frame where the context has no fences.
   bool Done();
   const TagReadBack& ReadBack() const { return m_ReadBack; }
   // The frame can be read straight into the caller's image.
   bool ReadsStraight() const { return m_ReadBack.Bgra && m_ReadBack.TopFirst; }
-  // Reads the frame Start rendered (waiting for the rasteriser if it is not
-  // done) into pTop: rows top first, Width() * 4 bytes each. False when
-  // nothing is pending or the view cannot read straight.
+  // Reads the oldest pending frame (waiting for the rasteriser if it is not
+  // done, but never for a newer frame) into pTop: rows top first, Width() * 4
+  // bytes each. False when nothing is pending or the view cannot read straight.
   bool ReadInto(uint8_t* pTop);
-  // Reads the frame Start rendered into the view's own memory: rows bottom
+  // Reads the oldest pending frame into the view's own memory: rows bottom
   // first, Width() * 4 bytes each. Null when nothing is pending.
   const uint8_t* ReadPixels();
 
  private:
+  struct TagFrame {
+    int Target = 0;
+    void* Fence = nullptr;  // where the context has fences
+  };
+  struct TagOverlap;
   bool MakeCurrent();
-  void DropFence();
+  // Fences and flushes a frame drawn and not yet handed to the rasteriser.
+  void HandOver();
+  void DropFence(TagFrame& f);
+  // Makes the oldest frame's target readable and drops the frame from the
+  // queue; the reading context stays current until EndRead.
+  bool BeginRead();
+  void EndRead();
+  void ReadRows(uint8_t* pOut, unsigned format, unsigned type, bool bTopFirst);
   int m_nWidth, m_nHeight;
   SbViewportRegion m_Viewport;
   SbColor m_BkColor;
   TagEglPbuffer* m_pContext = nullptr;
+  TagOverlap* m_pOverlap = nullptr;  // the second target and the reading context
   SoGLRenderAction* m_pAction = nullptr;
   TagReadBack m_ReadBack;
   std::vector<uint8_t> m_Pixels;  // the frame when it is not read straight
-  bool m_bPending = false;
-  void* m_pFence = nullptr;  // the pending frame's, where the context has fences
+  TagFrame m_Queue[2];            // pending frames, oldest first
+  int m_nQueued = 0;
+  int m_nDrawTarget = 0;  // the target the drawing context is current on
+  bool m_bReaderCurrent = false;
+  bool m_bHeld = false;  // the newest frame is drawn and not yet handed over
   bool m_bCycleScenes = false;
   unsigned m_nFrames = 0;
 };

@@ -137,8 +137,12 @@ bool TFormRenderer::StartFrame() {
   KX_ASSERT(m_pRenderer);
   KX_ASSERT(m_FrameSize.cx);
   KX_ASSERT(m_FrameSize.cy);
-  FinishFrame();
-  return m_pRenderer->Start(m_pBaseRoot);
+  // A frame the rasteriser is still drawing gets this one's scene pass to
+  // finish: where the view overlaps, it is read after the pass.
+  if (FrameDone() || (FramePending() && !m_pRenderer->ReadBack().Overlap)) FinishFrame();
+  const bool bStarted = m_pRenderer->Start(m_pBaseRoot);
+  if (m_pRenderer->Queued() > 1) FinishFrame();
+  return bStarted;
 }
 
 bool TFormRenderer::FinishFrame() {

@@ -4,8 +4,10 @@
 // overlay lines and has the window paint the frame, stretched or 1:1.
 // Render does all of it at once; the loop splits it in StartFrame (render and
 // queue the read-back) and PollFrame (fetch and show, once the rasteriser has
-// finished) on the ticks after, so no tick waits for the rasteriser's work; the
-// next StartFrame shows a frame still queued first.
+// finished) on the ticks after, so no tick waits for the rasteriser's work. A
+// frame still queued at the next StartFrame is shown first if it is finished;
+// if not, the next frame is drawn while the rasteriser finishes it, and it is
+// shown straight after, before StartFrame returns.
 #include <Inventor/SbColor.h>
 #include <Inventor/SbViewportRegion.h>
 #include <cstdint>
@@ -45,14 +47,15 @@ class TFormRenderer : public TForm {
   TSize FrameSize() const { return m_FrameSize; }
   // Renders and shows one frame.
   virtual bool Render();
-  // Renders and queues the read-back (a frame still queued is shown first);
-  // FinishFrame fetches a queued frame, prints the overlay and shows it;
-  // PollFrame does so only if the rasteriser has finished the frame.
+  // Renders and queues the read-back (a frame still queued is shown first,
+  // or straight after the render where the rasteriser is still drawing it);
+  // FinishFrame fetches the oldest queued frame, prints the overlay and shows
+  // it; PollFrame does so only if the rasteriser has finished the frame.
   bool StartFrame();
   bool FinishFrame();
   bool PollFrame();
   bool FramePending() const;
-  // The rasteriser has finished the queued frame (asked without waiting).
+  // The rasteriser has finished the oldest queued frame (asked without waiting).
   bool FrameDone() const;
   // The frame bitmap, with a queued read-back fetched into it first.
   TBitmap* GetFrame();

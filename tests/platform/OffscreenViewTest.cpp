@@ -28,6 +28,8 @@ namespace {
 std::vector<GLenum> g_ReadFormats;
 // The flushes this program asked for.
 int g_nFlushes = 0;
+// Flushes and reads in the order asked for: 'F' and 'R'.
+std::string g_Calls;
 
 // A scene, referenced, seen unlit through a camera two units high at x looking
 // down the z axis, for shapes in base colours.
@@ -50,6 +52,7 @@ extern "C" void APIENTRY glFlush() {
   using TFlush = void(APIENTRY*)();
   static const auto s_pDriver = reinterpret_cast<TFlush>(dlsym(RTLD_NEXT, "glFlush"));
   ++g_nFlushes;
+  g_Calls += 'F';
   s_pDriver();
 }
 
@@ -60,6 +63,7 @@ extern "C" void APIENTRY glReadPixels(GLint x, GLint y, GLsizei width, GLsizei h
   using TReadPixels = void(APIENTRY*)(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*);
   static const auto s_pDriver = reinterpret_cast<TReadPixels>(dlsym(RTLD_NEXT, "glReadPixels"));
   g_ReadFormats.push_back(format);
+  g_Calls += 'R';
   s_pDriver(x, y, width, height, format, type, pixels);
 }
 
@@ -266,6 +270,71 @@ TEST(OffscreenView, TheDriverSceneCycleLeavesEveryFrameWhole) {
       wrong += frame[p] != 0 || frame[p + 1] != 255 || frame[p + 2] != red || frame[p + 3] != 255;
     EXPECT_EQ(wrong, 0) << "frame " << i << ": pixels not of the shape, the first " << int(frame[0]) << ","
                         << int(frame[1]) << "," << int(frame[2]);
+  }
+  scene->unref();
+}
+
+// A frame started while the one before is still pending is drawn on the other
+// target and handed to the rasteriser only after that one is read, so the
+// read waits for the frame it reads and not for the new one; the frames come
+// out whole and in order, round after round. Without a second target the new
+// frame is drawn over the pending one, as before.
+TEST(OffscreenView, AFrameStartedBesideAPendingOneIsHandedOverAfterThatOneIsRead) {
+  ASSERT_TRUE(InitCoinSystem());
+  SoSeparator* scene = new SoSeparator;
+  scene->ref();
+  scene->addChild(new SoOrthographicCamera);
+  const int w = 16, h = 12;
+  auto background = [](int i) { return SbColor(float(10 * i) / 255, float(200 - 10 * i) / 255, 1.0f); };
+  auto isFrame = [&](const std::vector<uint8_t>& f, int i) {
+    const uint32_t c = 0xFF0000FFu | uint32_t(10 * i) << 16 | uint32_t(200 - 10 * i) << 8;
+    for (size_t p = 0; p < f.size(); p += 4)
+      if (std::memcmp(&f[p], &c, 4) != 0) return false;
+    return true;
+  };
+  std::vector<uint8_t> frame(size_t(w) * h * 4);
+  {
+    TOffscreenView view(w, h);
+    ASSERT_TRUE(view.Ok());
+    ASSERT_TRUE(view.ReadBack().Overlap) << "Mesa has fences and contexts that keep unflushed work";
+    view.SetBackgroundColor(background(0));
+    ASSERT_TRUE(view.Start(scene));
+    for (int i = 1; i <= 10; ++i) {
+      view.SetBackgroundColor(background(i));
+      g_Calls.clear();
+      ASSERT_TRUE(view.Start(scene));
+      EXPECT_EQ(view.Queued(), 2) << "frame " << i;
+      EXPECT_EQ(g_Calls.find('F'), std::string::npos) << "frame " << i << " handed over before the one before was read";
+      g_Calls.clear();
+      ASSERT_TRUE(view.ReadInto(frame.data()));
+      EXPECT_EQ(g_Calls, "RF") << "frame " << i << ": the one before read, then this one handed over";
+      EXPECT_TRUE(isFrame(frame, i - 1)) << "frame " << i - 1;
+      EXPECT_EQ(view.Queued(), 1);
+      if (i % 3 == 0) {  // read at once too: both targets take turns either way
+        ASSERT_TRUE(view.ReadInto(frame.data()));
+        EXPECT_TRUE(isFrame(frame, i)) << "frame " << i;
+        view.SetBackgroundColor(background(i));
+        ASSERT_TRUE(view.Start(scene));
+      }
+    }
+    ASSERT_TRUE(view.ReadInto(frame.data()));
+    EXPECT_TRUE(isFrame(frame, 10));
+    EXPECT_FALSE(view.Pending());
+  }
+  {
+    TagReadBack noOverlap{true, true, true, false};
+    TOffscreenView view(w, h, noOverlap);
+    ASSERT_TRUE(view.Ok());
+    EXPECT_FALSE(view.ReadBack().Overlap);
+    view.SetBackgroundColor(background(1));
+    ASSERT_TRUE(view.Start(scene));
+    view.SetBackgroundColor(background(2));
+    g_Calls.clear();
+    ASSERT_TRUE(view.Start(scene));
+    EXPECT_NE(g_Calls.find('F'), std::string::npos) << "handed over at once";
+    EXPECT_EQ(view.Queued(), 1) << "drawn over the pending frame";
+    ASSERT_TRUE(view.ReadInto(frame.data()));
+    EXPECT_TRUE(isFrame(frame, 2));
   }
   scene->unref();
 }

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <FGFDMExec.h>
+#include <Inventor/actions/SoGLRenderAction.h>
+#include <Inventor/nodes/SoCallback.h>
 #include <Inventor/nodes/SoPerspectiveCamera.h>
 #include <QColor>
 #include <QImage>
@@ -470,7 +472,7 @@ bool WaitForRasteriser(TFormRenderer* r) {
 
 // The frame tick hands the frame to the rasteriser; no tick waits for it: the
 // ticks after show it once the rasteriser has finished it, and the next frame
-// tick, at the latest, shows it before it starts its own.
+// tick, at the latest, shows it.
 TEST_F(SimulationLoop, AFrameIsShownByTheFirstTickAfterTheRasteriserFinishesItAndBeforeTheNext) {
   TFormRenderer* r = m_pSM->Renderer();
   struct TagCase {
@@ -499,7 +501,7 @@ TEST_F(SimulationLoop, AFrameIsShownByTheFirstTickAfterTheRasteriserFinishesItAn
     if (c.ByNextFrameTick) {
       EXPECT_EQ(Ticks(1), (std::vector<int>{1})) << c.What;
       HoldRasteriserFences(false);
-      EXPECT_EQ(r->FramesPresented(), presented + 1) << c.What << ": shown before the next is started";
+      EXPECT_EQ(r->FramesPresented(), presented + 1) << c.What << ": shown by the next frame tick";
       EXPECT_TRUE(r->FramePending()) << c.What << ": the next frame";
       EXPECT_FALSE(r->Grab().Image() == before.Image()) << c.What;
       ASSERT_TRUE(WaitForRasteriser(r));
@@ -515,6 +517,54 @@ TEST_F(SimulationLoop, AFrameIsShownByTheFirstTickAfterTheRasteriserFinishesItAn
     EXPECT_FALSE(r->Grab().Image() == before.Image()) << c.What << ": the new frame, with the help line, is shown";
     Ticks(4 - 2 - c.BusyTicks);
   }
+}
+
+// At a frame tick the frame before, if the rasteriser has finished it, is
+// shown before the scene pass; if it is still being drawn, the pass runs
+// while the rasteriser finishes it, and it is shown straight after the pass,
+// within the same tick.
+TEST_F(SimulationLoop, AFrameStillBeingDrawnAtTheNextFrameTickIsShownAfterThatTicksScenePass) {
+  TFormRenderer* r = m_pSM->Renderer();
+  struct TagSeen {
+    TFormRenderer* R;
+    std::vector<unsigned long> Presented;  // frames shown when the pass came by
+  } seen{r, {}};
+  SoCallback* probe = new SoCallback;
+  probe->setCallback(
+      [](void* p, SoAction* a) {
+        if (!a->isOfType(SoGLRenderAction::getClassTypeId())) return;
+        auto* s = static_cast<TagSeen*>(p);
+        s->Presented.push_back(s->R->FramesPresented());
+      },
+      &seen);
+  r->GetRoot()->addChild(probe);
+  struct TagCase {
+    const char* What;
+    bool StillDrawing;
+  };
+  const TagCase cases[] = {{"finished before the frame tick", false}, {"still drawing at the frame tick", true}};
+  Ticks(4);
+  for (const TagCase& c : cases) {
+    ASSERT_EQ(m_pSM->FrameCounter(), 4) << c.What;
+    HoldRasteriserFences(true);
+    EXPECT_EQ(Ticks(4), (std::vector<int>{1})) << c.What;
+    ASSERT_TRUE(r->FramePending()) << c.What;
+    const unsigned long presented = r->FramesPresented();
+    if (!c.StillDrawing) {
+      HoldRasteriserFences(false);
+      ASSERT_TRUE(WaitForRasteriser(r)) << c.What;
+    }
+    seen.Presented.clear();
+    EXPECT_EQ(Ticks(1), (std::vector<int>{1})) << c.What;
+    ASSERT_EQ(seen.Presented.size(), 1u) << c.What;
+    EXPECT_EQ(seen.Presented[0], presented + (c.StillDrawing ? 0 : 1)) << c.What << ": frames shown at the pass";
+    EXPECT_EQ(r->FramesPresented(), presented + 1) << c.What << ": shown within the tick";
+    EXPECT_TRUE(r->FramePending()) << c.What << ": the new frame";
+    HoldRasteriserFences(false);
+    ASSERT_TRUE(WaitForRasteriser(r)) << c.What;
+    Ticks(3);
+  }
+  r->GetRoot()->removeChild(probe);
 }
 
 // Paused straight after a frame tick: the frame it started is shown by the
