@@ -65,7 +65,6 @@ bool MakePbuffer(EGLDisplay d, EGLConfig config, int width, int height, TagEglPb
   out.Display = d;
   out.Surface = surf;
   out.Context = ctx;
-  out.KeepsOnRelease = bKeep;
   return true;
 }
 
@@ -280,11 +279,11 @@ bool CreateEglSurfaceLike(const TagEglPbuffer& pb, int width, int height, EGLSur
   return out != EGL_NO_SURFACE;
 }
 
-bool CreateEglSharedContext(const TagEglPbuffer& pb, EGLContext& out) {
+bool CreateEglContextLike(const TagEglPbuffer& pb, EGLContext& out) {
   const TagProgramDisplay& p = ProgramDisplay();
-  if (pb.Display == EGL_NO_DISPLAY || pb.Display != p.Display || pb.Context == EGL_NO_CONTEXT) return false;
+  if (pb.Display == EGL_NO_DISPLAY || pb.Display != p.Display) return false;
   eglBindAPI(EGL_OPENGL_API);
-  out = eglCreateContext(p.Display, p.Config, pb.Context, nullptr);
+  out = eglCreateContext(p.Display, p.Config, EGL_NO_CONTEXT, nullptr);
   return out != EGL_NO_CONTEXT;
 }
 

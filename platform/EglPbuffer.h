@@ -14,8 +14,6 @@ struct TagEglPbuffer {
   EGLDisplay Display = EGL_NO_DISPLAY;
   EGLSurface Surface = EGL_NO_SURFACE;
   EGLContext Context = EGL_NO_CONTEXT;
-  // Made current elsewhere, the context keeps what it has not flushed.
-  bool KeepsOnRelease = false;
 };
 
 // Chooses the display on the first call (a path forced by kEglPathVariable is
@@ -25,14 +23,15 @@ bool OpenEglDisplay(std::string* pError = nullptr);
 
 // Fills `out` on the program's display and returns true, or returns false
 // with nothing left to release. bKeepOnRelease: where the display can, the
-// context does not flush when another context is made current.
+// context does not flush when another context is made current (it then
+// reports GL_NONE for GL_CONTEXT_RELEASE_BEHAVIOR).
 bool CreateEglPbuffer(int width, int height, TagEglPbuffer& out, bool bKeepOnRelease = false);
 bool MakeEglPbufferCurrent(const TagEglPbuffer& pb);
 // Another pbuffer surface like pb's, for pb's context to draw into in turns.
 // False with nothing made.
 bool CreateEglSurfaceLike(const TagEglPbuffer& pb, int width, int height, EGLSurface& out);
-// A context sharing pb's objects (its fences among them), to read pb's
-// surfaces while pb's context goes on drawing. False with nothing made.
-bool CreateEglSharedContext(const TagEglPbuffer& pb, EGLContext& out);
+// A context of its own on pb's display, to read pb's surfaces while pb's
+// context goes on drawing. False with nothing made.
+bool CreateEglContextLike(const TagEglPbuffer& pb, EGLContext& out);
 // Releases the context (no longer current) and its surface; `pb` is left empty.
 void DestroyEglPbuffer(TagEglPbuffer& pb);

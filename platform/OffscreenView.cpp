@@ -98,11 +98,13 @@ TOffscreenView::TOffscreenView(int width, int height, const TagReadBack& limit)
   m_ReadBack.Bgra = m_ReadBack.Bgra && limit.Bgra;
   m_ReadBack.TopFirst = m_ReadBack.TopFirst && limit.TopFirst;
   m_ReadBack.Fence = m_ReadBack.Fence && limit.Fence;
-  m_ReadBack.Overlap = m_ReadBack.Overlap && m_ReadBack.Fence && limit.Overlap && m_pContext->KeepsOnRelease;
+  GLint release = GL_CONTEXT_RELEASE_BEHAVIOR_FLUSH;
+  if (limit.Overlap) glGetIntegerv(GL_CONTEXT_RELEASE_BEHAVIOR, &release);
+  m_ReadBack.Overlap = m_ReadBack.Overlap && m_ReadBack.Fence && limit.Overlap && release == GL_NONE;
   if (m_ReadBack.Overlap) {
     m_pOverlap = new TagOverlap;
     if (!CreateEglSurfaceLike(*m_pContext, width, height, m_pOverlap->Second) ||
-        !CreateEglSharedContext(*m_pContext, m_pOverlap->Reader)) {
+        !CreateEglContextLike(*m_pContext, m_pOverlap->Reader)) {
       if (m_pOverlap->Second != EGL_NO_SURFACE) eglDestroySurface(m_pContext->Display, m_pOverlap->Second);
       delete m_pOverlap;
       m_pOverlap = nullptr;
@@ -173,16 +175,18 @@ bool TOffscreenView::Start(SoNode* pRoot) {
 // The rasteriser's threads finish the frame on their own from here; reading
 // the pixels would wait for them, so that waits until the fence says so.
 void TOffscreenView::HandOver() {
-  if (!m_bHeld || !MakeCurrent()) return;
+  if (!m_bHeld || m_nQueued == 0 || !MakeCurrent()) return;
   m_bHeld = false;
   TagFrame& f = m_Queue[m_nQueued - 1];
+  // A fence does not take the vertices still buffered with it: flushed first.
+  glFlush();
   if (m_ReadBack.Fence) f.Fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
   glFlush();
 }
 
 bool TOffscreenView::Done() {
   if (m_nQueued == 0) return false;
-  HandOver();
+  if (m_nQueued == 1) HandOver();
   if (!m_Queue[0].Fence || !MakeCurrent()) return true;
   const GLenum r = glClientWaitSync(static_cast<GLsync>(m_Queue[0].Fence), 0, 0);
   return r != GL_TIMEOUT_EXPIRED;
@@ -195,17 +199,18 @@ void TOffscreenView::DropFence(TagFrame& f) {
 
 bool TOffscreenView::BeginRead() {
   if (m_nQueued == 0 || !MakeCurrent()) return false;
+  // A frame alone in the queue goes to the rasteriser before it is read.
+  if (m_nQueued == 1) HandOver();
   TagFrame f = m_Queue[0];
   m_Queue[0] = m_Queue[1];
   m_Queue[1] = TagFrame();
   --m_nQueued;
   if (f.Target == m_nDrawTarget) {
     // The drawing context's own target: reading waits for the frame itself.
-    HandOver();
     DropFence(f);
     return true;
   }
-  // This frame was handed over when it was started; the next one is held.
+  // This frame went to the rasteriser before the one after it was started.
   if (f.Fence) glClientWaitSync(static_cast<GLsync>(f.Fence), 0, GL_TIMEOUT_IGNORED);
   DropFence(f);
   const EGLSurface s = f.Target == 1 ? m_pOverlap->Second : m_pContext->Surface;

@@ -53,7 +53,7 @@ class TOffscreenView {
 
   // Renders root into a target no pending frame holds and hands it to the
   // rasteriser, or, behind a pending frame, once that frame is read (or at
-  // the next Start or Done). The pixels are fetched by ReadInto or ReadPixels,
+  // the next Start). The pixels are fetched by ReadInto or ReadPixels,
   // the oldest frame first. Where every target holds a pending frame, the
   // newest is dropped and its target drawn anew.
   bool Start(SoNode* pRoot);

@@ -6,8 +6,9 @@
 // queue the read-back) and PollFrame (fetch and show, once the rasteriser has
 // finished) on the ticks after, so no tick waits for the rasteriser's work. A
 // frame still queued at the next StartFrame is shown first if it is finished;
-// if not, the next frame is drawn while the rasteriser finishes it, and it is
-// shown straight after, before StartFrame returns.
+// if not, where the view has a second target, the next frame is drawn while
+// the rasteriser finishes it, and it is shown straight after, before
+// StartFrame returns (else it is shown first all the same).
 #include <Inventor/SbColor.h>
 #include <Inventor/SbViewportRegion.h>
 #include <cstdint>

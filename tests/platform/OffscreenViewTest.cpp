@@ -9,7 +9,10 @@
 #include <Inventor/nodes/SoLightModel.h>
 #include <Inventor/nodes/SoOrthographicCamera.h>
 #include <Inventor/nodes/SoSeparator.h>
+#include <Inventor/nodes/SoSwitch.h>
 #include <Inventor/nodes/SoTranslation.h>
+#include <EGL/egl.h>
+#include <GL/glext.h>
 #include <dlfcn.h>
 
 #include <chrono>
@@ -28,8 +31,12 @@ namespace {
 std::vector<GLenum> g_ReadFormats;
 // The flushes this program asked for.
 int g_nFlushes = 0;
-// Flushes and reads in the order asked for: 'F' and 'R'.
+// Flushes, fences and reads in the order asked for: 'F', 'S' and 'R'.
 std::string g_Calls;
+// While set, making any context current but this one fails.
+EGLContext g_OnlyContext = EGL_NO_CONTEXT;
+// A frame goes to the rasteriser with a flush before its fence and one after.
+const int kHandOverFlushes = 2;
 
 // A scene, referenced, seen unlit through a camera two units high at x looking
 // down the z axis, for shapes in base colours.
@@ -54,6 +61,20 @@ extern "C" void APIENTRY glFlush() {
   ++g_nFlushes;
   g_Calls += 'F';
   s_pDriver();
+}
+
+extern "C" GLsync APIENTRY glFenceSync(GLenum condition, GLbitfield flags) {
+  using TFenceSync = GLsync(APIENTRY*)(GLenum, GLbitfield);
+  static const auto s_pDriver = reinterpret_cast<TFenceSync>(dlsym(RTLD_NEXT, "glFenceSync"));
+  g_Calls += 'S';
+  return s_pDriver(condition, flags);
+}
+
+extern "C" EGLBoolean EGLAPIENTRY eglMakeCurrent(EGLDisplay d, EGLSurface draw, EGLSurface read, EGLContext c) {
+  using TMakeCurrent = EGLBoolean(EGLAPIENTRY*)(EGLDisplay, EGLSurface, EGLSurface, EGLContext);
+  static const auto s_pDriver = reinterpret_cast<TMakeCurrent>(dlsym(RTLD_NEXT, "eglMakeCurrent"));
+  if (g_OnlyContext != EGL_NO_CONTEXT && c != EGL_NO_CONTEXT && c != g_OnlyContext) return EGL_FALSE;
+  return s_pDriver(d, draw, read, c);
 }
 
 // Stands in front of the driver's glReadPixels for the whole test program:
@@ -216,7 +237,7 @@ TEST(OffscreenView, DoneAsksTheRasteriserWithoutWaitingAndAFrameIsReadWheneverAs
     ASSERT_TRUE(view.ReadInto(frame.data()));
     EXPECT_TRUE(allOf(frame, colours[1]));
     EXPECT_GE(FenceQueries().Count, 5);
-    EXPECT_EQ(FenceQueries().LongestTimeout, 0u) << "the view never waits on its fence";
+    EXPECT_EQ(FenceQueries().LongestTimeout, 0u) << "Done never waits on the fence, nor a read of the latest frame";
   }
   {
     TagReadBack noFences;
@@ -262,7 +283,7 @@ TEST(OffscreenView, TheDriverSceneCycleLeavesEveryFrameWhole) {
     colour->rgb.setValue(float(red) / 255.0f, 1.0f, 0.0f);
     g_nFlushes = 0;
     ASSERT_TRUE(view.Start(scene));
-    const bool bCycled = g_nFlushes > 1;
+    const bool bCycled = g_nFlushes > kHandOverFlushes;
     EXPECT_EQ(bCycled, bSoftware && i % 8 == 0) << "frame " << i << ": " << g_nFlushes << " flushes";
     ASSERT_TRUE(view.ReadInto(frame.data()));
     int wrong = 0;
@@ -275,66 +296,121 @@ TEST(OffscreenView, TheDriverSceneCycleLeavesEveryFrameWhole) {
 }
 
 // A frame started while the one before is still pending is drawn on the other
-// target and handed to the rasteriser only after that one is read, so the
-// read waits for the frame it reads and not for the new one; the frames come
-// out whole and in order, round after round. Without a second target the new
-// frame is drawn over the pending one, as before.
-TEST(OffscreenView, AFrameStartedBesideAPendingOneIsHandedOverAfterThatOneIsRead) {
+// target and goes to the rasteriser only after that one is read, so the read
+// waits for the frame it reads and not for the new one; the drawing context
+// keeps unflushed work while the reading one is current. The frames come out
+// whole and in order, round after round, a frame the rasteriser is still
+// drawing too; where the reading context cannot be made current the drawing
+// context reads. Without a second target the new frame is drawn over the
+// pending one, as before.
+TEST(OffscreenView, AFrameStartedBesideAPendingOneGoesToTheRasteriserAfterThatOneIsRead) {
   ASSERT_TRUE(InitCoinSystem());
-  SoSeparator* scene = new SoSeparator;
-  scene->ref();
-  scene->addChild(new SoOrthographicCamera);
-  const int w = 16, h = 12;
-  auto background = [](int i) { return SbColor(float(10 * i) / 255, float(200 - 10 * i) / 255, 1.0f); };
-  auto isFrame = [&](const std::vector<uint8_t>& f, int i) {
-    const uint32_t c = 0xFF0000FFu | uint32_t(10 * i) << 16 | uint32_t(200 - 10 * i) << 8;
+  const int w = 256, h = 192;
+  SoSeparator* scene = UnlitScene(w, h, 0.0f);
+  // Frame colours: the background of frame i, and over it, when `layers` is
+  // on, 400 layers over the whole view, each nearer than the one before, the
+  // last in the layer colour: work for the rasteriser.
+  SoSwitch* layers = new SoSwitch;
+  scene->addChild(layers);
+  SoSeparator* stack = new SoSeparator;
+  layers->addChild(stack);
+  SoBaseColor* layerColour = new SoBaseColor;
+  stack->addChild(layerColour);
+  for (int i = 0; i < 400; ++i) {
+    SoTranslation* t = new SoTranslation;
+    t->translation.setValue(0, 0, 0.005f);
+    stack->addChild(t);
+    SoCube* c = new SoCube;
+    c->width = 4;
+    c->height = 4;
+    c->depth = 0;
+    stack->addChild(c);
+  }
+  const uint32_t kLayers = 0xFF10E040u;
+  layerColour->rgb.setValue(float(0x10) / 255, float(0xE0) / 255, float(0x40) / 255);
+  auto colourOf = [](int i) { return 0xFF0000FFu | uint32_t(10 * i) << 16 | uint32_t(200 - 10 * i) << 8; };
+  auto background = [&](int i) {
+    const uint32_t c = colourOf(i);
+    return SbColor(float((c >> 16) & 0xFF) / 255, float((c >> 8) & 0xFF) / 255, float(c & 0xFF) / 255);
+  };
+  auto allOf = [](const std::vector<uint8_t>& f, uint32_t c) {
     for (size_t p = 0; p < f.size(); p += 4)
       if (std::memcmp(&f[p], &c, 4) != 0) return false;
     return true;
   };
+  const bool bSoftware = [] {
+    TOffscreenView probe(4, 4);
+    return probe.Ok() && IsSoftwareRenderer(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+  }();
   std::vector<uint8_t> frame(size_t(w) * h * 4);
   {
     TOffscreenView view(w, h);
     ASSERT_TRUE(view.Ok());
     ASSERT_TRUE(view.ReadBack().Overlap) << "Mesa has fences and contexts that keep unflushed work";
-    view.SetBackgroundColor(background(0));
-    ASSERT_TRUE(view.Start(scene));
-    for (int i = 1; i <= 10; ++i) {
+    int starts = 0;
+    auto start = [&](int i, bool bLayers) {
       view.SetBackgroundColor(background(i));
+      layers->whichChild = bLayers ? SO_SWITCH_ALL : SO_SWITCH_NONE;
       g_Calls.clear();
-      ASSERT_TRUE(view.Start(scene));
+      const bool bCycle = bSoftware && starts++ % 8 == 0;
+      EXPECT_TRUE(view.Start(scene)) << "frame " << i;
+      return bCycle ? std::string(8, 'F') : std::string();
+    };
+    start(0, true);
+    GLint release = -1;
+    glGetIntegerv(GL_CONTEXT_RELEASE_BEHAVIOR, &release);
+    EXPECT_EQ(release, GL_NONE) << "the drawing context keeps unflushed work";
+    for (int i = 1; i <= 10; ++i) {
+      const std::string cycle = start(i, i % 2 == 0);
       EXPECT_EQ(view.Queued(), 2) << "frame " << i;
-      EXPECT_EQ(g_Calls.find('F'), std::string::npos) << "frame " << i << " handed over before the one before was read";
+      EXPECT_EQ(g_Calls, cycle) << "frame " << i << " went to the rasteriser before the one before was read";
       g_Calls.clear();
       ASSERT_TRUE(view.ReadInto(frame.data()));
-      EXPECT_EQ(g_Calls, "RF") << "frame " << i << ": the one before read, then this one handed over";
-      EXPECT_TRUE(isFrame(frame, i - 1)) << "frame " << i - 1;
+      EXPECT_EQ(g_Calls, "RFSF") << "frame " << i << ": the one before read, then this one to the rasteriser";
+      EXPECT_TRUE(allOf(frame, i % 2 == 1 ? kLayers : colourOf(i - 1))) << "frame " << i - 1;
       EXPECT_EQ(view.Queued(), 1);
-      if (i % 3 == 0) {  // read at once too: both targets take turns either way
+      if (i % 3 == 0) {  // read at once too: the targets take turns either way
         ASSERT_TRUE(view.ReadInto(frame.data()));
-        EXPECT_TRUE(isFrame(frame, i)) << "frame " << i;
-        view.SetBackgroundColor(background(i));
-        ASSERT_TRUE(view.Start(scene));
+        EXPECT_TRUE(allOf(frame, i % 2 == 0 ? kLayers : colourOf(i))) << "frame " << i;
+        start(i, i % 2 == 0);
       }
     }
-    ASSERT_TRUE(view.ReadInto(frame.data()));
-    EXPECT_TRUE(isFrame(frame, 10));
+    // Every target holds a frame: the newest is drawn over.
+    start(11, false);
+    EXPECT_EQ(view.Queued(), 2);
+    start(12, false);
+    EXPECT_EQ(view.Queued(), 2);
+    for (uint32_t c : {kLayers, colourOf(12)}) {
+      ASSERT_TRUE(view.ReadInto(frame.data()));
+      EXPECT_TRUE(allOf(frame, c)) << std::hex << c;
+    }
     EXPECT_FALSE(view.Pending());
+
+    // No reading context: the drawing context reads, each frame whole.
+    start(13, true);
+    g_OnlyContext = eglGetCurrentContext();
+    start(14, false);
+    ASSERT_TRUE(view.ReadInto(frame.data()));
+    EXPECT_TRUE(allOf(frame, kLayers));
+    ASSERT_TRUE(view.ReadInto(frame.data()));
+    EXPECT_TRUE(allOf(frame, colourOf(14)));
+    g_OnlyContext = EGL_NO_CONTEXT;
   }
   {
     TagReadBack noOverlap{true, true, true, false};
     TOffscreenView view(w, h, noOverlap);
     ASSERT_TRUE(view.Ok());
     EXPECT_FALSE(view.ReadBack().Overlap);
+    layers->whichChild = SO_SWITCH_NONE;
     view.SetBackgroundColor(background(1));
     ASSERT_TRUE(view.Start(scene));
     view.SetBackgroundColor(background(2));
     g_Calls.clear();
     ASSERT_TRUE(view.Start(scene));
-    EXPECT_NE(g_Calls.find('F'), std::string::npos) << "handed over at once";
+    EXPECT_NE(g_Calls.find('S'), std::string::npos) << "to the rasteriser at once";
     EXPECT_EQ(view.Queued(), 1) << "drawn over the pending frame";
     ASSERT_TRUE(view.ReadInto(frame.data()));
-    EXPECT_TRUE(isFrame(frame, 2));
+    EXPECT_TRUE(allOf(frame, colourOf(2)));
   }
   scene->unref();
 }
