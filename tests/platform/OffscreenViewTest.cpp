@@ -53,6 +53,17 @@ SoSeparator* UnlitScene(int w, int h, float x) {
   scene->addChild(unlit);
   return scene;
 }
+
+// The colour of a 32-bit window pixel (alpha highest, blue lowest).
+SbColor ColourOfPixel(uint32_t c) {
+  return SbColor(float((c >> 16) & 0xFF) / 255, float((c >> 8) & 0xFF) / 255, float(c & 0xFF) / 255);
+}
+
+bool AllPixelsAre(const std::vector<uint8_t>& frame, uint32_t c) {
+  for (size_t i = 0; i < frame.size(); i += 4)
+    if (std::memcmp(&frame[i], &c, 4) != 0) return false;
+  return true;
+}
 }  // namespace
 
 extern "C" void APIENTRY glFlush() {
@@ -200,14 +211,8 @@ TEST(OffscreenView, DoneAsksTheRasteriserWithoutWaitingAndAFrameIsReadWheneverAs
   scene->addChild(new SoOrthographicCamera);
   const int w = 16, h = 12;
   const uint32_t colours[] = {0xFF0000FFu, 0xFF00FF00u};  // blue, green
-  auto background = [](uint32_t c) {
-    return SbColor(float((c >> 16) & 0xFF) / 255, float((c >> 8) & 0xFF) / 255, float(c & 0xFF) / 255);
-  };
-  auto allOf = [&](const std::vector<uint8_t>& f, uint32_t c) {
-    for (size_t i = 0; i < f.size(); i += 4)
-      if (std::memcmp(&f[i], &c, 4) != 0) return false;
-    return true;
-  };
+  auto background = ColourOfPixel;
+  auto allOf = AllPixelsAre;
   {
     TOffscreenView view(w, h);
     ASSERT_TRUE(view.Ok());
@@ -329,23 +334,13 @@ TEST(OffscreenView, AFrameStartedBesideAPendingOneGoesToTheRasteriserAfterThatOn
   const uint32_t kLayers = 0xFF10E040u;
   layerColour->rgb.setValue(float(0x10) / 255, float(0xE0) / 255, float(0x40) / 255);
   auto colourOf = [](int i) { return 0xFF0000FFu | uint32_t(10 * i) << 16 | uint32_t(200 - 10 * i) << 8; };
-  auto background = [&](int i) {
-    const uint32_t c = colourOf(i);
-    return SbColor(float((c >> 16) & 0xFF) / 255, float((c >> 8) & 0xFF) / 255, float(c & 0xFF) / 255);
-  };
-  auto allOf = [](const std::vector<uint8_t>& f, uint32_t c) {
-    for (size_t p = 0; p < f.size(); p += 4)
-      if (std::memcmp(&f[p], &c, 4) != 0) return false;
-    return true;
-  };
-  const bool bSoftware = [] {
-    TOffscreenView probe(4, 4);
-    return probe.Ok() && IsSoftwareRenderer(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
-  }();
+  auto background = [&](int i) { return ColourOfPixel(colourOf(i)); };
+  auto allOf = AllPixelsAre;
   std::vector<uint8_t> frame(size_t(w) * h * 4);
   {
     TOffscreenView view(w, h);
     ASSERT_TRUE(view.Ok());
+    const bool bSoftware = IsSoftwareRenderer(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
     ASSERT_TRUE(view.ReadBack().Overlap) << "Mesa has fences and contexts that keep unflushed work";
     int starts = 0;
     auto start = [&](int i, bool bLayers) {
