@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "TestSupport.h"
 #include "platform/Application.h"
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
   setenv("CRV44_SOURCE_DIR", CRV44_TEST_SOURCE_DIR, 0);
   SetSystemSink(&PrintingSystemSink());
   ::testing::InitGoogleTest(&argc, argv);
+  const std::string tempDir = MakeRunTempDir();
   // Death tests fork; "threadsafe" re-runs the binary, which suits a GUI process.
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   // Listing the tests needs no windows (and may run where there is no screen).
@@ -30,5 +32,6 @@ int main(int argc, char** argv) {
   // The scene library and the windows are never torn down in order, as in the program.
   std::fflush(stdout);
   std::fflush(stderr);
+  RemoveRunTempDir(tempDir);
   _exit(result);
 }

@@ -49,12 +49,30 @@ TTempDir::~TTempDir() {
   if (!m_Path.empty()) std::filesystem::remove_all(m_Path, ec);
 }
 
+std::string MakeRunTempDir() {
+  if (!GTEST_FLAG_GET(internal_run_death_test).empty()) return "";
+  std::error_code ec;
+  std::string outer = std::filesystem::temp_directory_path(ec).string();
+  if (ec) outer = "/tmp";
+  // A test program run by a test keeps the outermost folder.
+  setenv("CRV44_TEST_OUTER_TMPDIR", outer.c_str(), 0);
+  std::string templ = outer + "/crv44-run-XXXXXX";
+  if (!mkdtemp(templ.data())) return "";
+  setenv("TMPDIR", templ.c_str(), 1);
+  return templ;
+}
+void RemoveRunTempDir(const std::string& path) {
+  std::error_code ec;
+  if (!path.empty()) std::filesystem::remove_all(path, ec);
+}
+
 static std::string EnvOr(const char* name, const char* fallback) {
   const char* v = std::getenv(name);
   return v ? v : fallback;
 }
 std::string SourceDir() { return EnvOr("CRV44_SOURCE_DIR", "."); }
 std::string BuiltDataDir() { return EnvOr("CRV44_TEST_DATA", "data"); }
+std::string OuterTempDir() { return EnvOr("CRV44_TEST_OUTER_TMPDIR", "/tmp"); }
 std::string BuiltProgramDir() { return std::filesystem::path(BuiltDataDir()).parent_path().string() + "/"; }
 
 bool WaveFileClosed(const std::string& path) {

@@ -50,6 +50,18 @@ class TTempDir {
   std::string m_Path;
 };
 
+// A folder of this run of a test program's own, inside the temporary folder
+// it was given, with TMPDIR pointing at it: the temporary files of the run,
+// of its death-test children and of its child processes (which end without
+// running destructors) all go with it. A death-test child keeps its parent's
+// and gets an empty path. Called after InitGoogleTest, before any test.
+std::string MakeRunTempDir();
+// Removes that folder with its contents (nothing for an empty path).
+void RemoveRunTempDir(const std::string& path);
+// The temporary folder the outermost run was given, for files meant to
+// outlive the run (the pictures a failed check leaves to look at).
+std::string OuterTempDir();
+
 // The source tree and the built data folder, as the test command sets them.
 std::string SourceDir();
 std::string BuiltDataDir();

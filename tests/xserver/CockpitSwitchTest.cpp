@@ -181,7 +181,9 @@ class CockpitSwitch : public TStartedSimulator {
       const bool bOutside = p < 0.1 && v < 0.25, bCockpit = p > 0.9 && v > 0.75;
       if (bOutside || bCockpit) continue;
       ++broken;
-      const QString file = QDir::temp().filePath(QString("crv44-switch-%1-%2-%3.png").arg(quality).arg(round).arg(i));
+      // Kept where it outlives the run's own temporary folder.
+      const QString file = QDir(QString::fromStdString(OuterTempDir()))
+                               .filePath(QString("crv44-switch-%1-%2-%3.png").arg(quality).arg(round).arg(i));
       QImage(reinterpret_cast<const uchar*>(shots[i].Picture.Pixels.data()), shots[i].Picture.nWidth,
              shots[i].Picture.nHeight, QImage::Format_RGB32)
           .save(file);

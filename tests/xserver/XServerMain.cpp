@@ -51,10 +51,12 @@ const std::string& XDisplayName() { return s_Display; }
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
+  const std::string tempDir = MakeRunTempDir();
   pid_t server = -1;
   s_Display = StartXServer(server, false);
   if (s_Display.empty()) {
     std::fprintf(stderr, "Xvfb did not start\n");
+    RemoveRunTempDir(tempDir);
     return 1;
   }
   setenv("DISPLAY", s_Display.c_str(), 1);
@@ -72,5 +74,6 @@ int main(int argc, char** argv) {
   std::fflush(stderr);
   kill(server, SIGTERM);
   waitpid(server, nullptr, 0);
+  RemoveRunTempDir(tempDir);
   _exit(result);
 }
