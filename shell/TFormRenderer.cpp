@@ -63,6 +63,10 @@ void TFormRenderer::FormCreate() {
   m_pRoot = new SoSeparator;
   KX_ASSERT(m_pRoot);
   m_pBaseRoot->addChild(m_pRoot);
+  // A held frame idles the rasteriser from the moment the one before is done
+  // until it is handed over: asked every millisecond, not every tick.
+  m_HeldPoll.SetInterval(1);
+  m_HeldPoll.OnTimer = [this] { PollHeld(); };
   // The read-back's buffer exists from the start: no render is needed here.
   SetPaintSource(m_pFrame, m_bStretch);
 }
@@ -138,12 +142,21 @@ bool TFormRenderer::StartFrame() {
   KX_ASSERT(m_FrameSize.cx);
   KX_ASSERT(m_FrameSize.cy);
   // A frame the rasteriser is still drawing gets this one's scene pass to
-  // finish: where the view overlaps, it is read after the pass.
+  // finish: where the view overlaps, it is read once done, and this one is
+  // handed over then.
   if (FrameDone() || (FramePending() && !m_pRenderer->ReadBack().Overlap)) FinishFrame();
+  if (Full()) return false;
   const bool bStarted = m_pRenderer->Start(m_pBaseRoot);
-  if (m_pRenderer->Queued() > 1) FinishFrame();
+  if (Full()) m_HeldPoll.SetEnabled(true);
   return bStarted;
 }
+
+void TFormRenderer::PollHeld() {
+  PollFrame();
+  if (!Full()) m_HeldPoll.SetEnabled(false);
+}
+
+bool TFormRenderer::Full() const { return m_pRenderer && m_pRenderer->Queued() > 1; }
 
 bool TFormRenderer::FinishFrame() {
   if (!FramePending()) return false;
@@ -155,8 +168,11 @@ bool TFormRenderer::FrameDone() const { return m_pRenderer && m_pRenderer->Done(
 bool TFormRenderer::PollFrame() { return FrameDone() && FinishFrame(); }
 
 bool TFormRenderer::Render() {
+  while (FramePending()) FinishFrame();
   StartFrame();
-  return FinishFrame();
+  bool bShown = false;
+  while (FramePending()) bShown = FinishFrame();
+  return bShown;
 }
 
 TRenderThread::TRenderThread(bool) {}

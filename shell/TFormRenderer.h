@@ -7,8 +7,11 @@
 // finished) on the ticks after, so no tick waits for the rasteriser's work. A
 // frame still queued at the next StartFrame is shown first if it is finished;
 // if not, where the view has a second target, the next frame is drawn while
-// the rasteriser finishes it, and it is shown straight after, before
-// StartFrame returns (else it is shown first all the same).
+// the rasteriser finishes it and is held back until that one is shown, which
+// a millisecond timer does as soon as the rasteriser is done with it. While
+// both targets hold frames no frame is started (Full): the loop tries again
+// on the next tick. Where the view has one target, a frame still queued is
+// shown first all the same.
 #include <Inventor/SbColor.h>
 #include <Inventor/SbViewportRegion.h>
 #include <cstdint>
@@ -18,6 +21,7 @@
 
 #include "platform/Forms.h"
 #include "platform/Graphics.h"
+#include "platform/Timer.h"
 
 class SoPerspectiveCamera;
 class TOffscreenView;
@@ -49,10 +53,14 @@ class TFormRenderer : public TForm {
   // Renders and shows one frame.
   virtual bool Render();
   // Renders and queues the read-back (a frame still queued is shown first,
-  // or straight after the render where the rasteriser is still drawing it);
-  // FinishFrame fetches the oldest queued frame, prints the overlay and shows
-  // it; PollFrame does so only if the rasteriser has finished the frame.
+  // or, where the rasteriser is still drawing it, as soon as it is done);
+  // false, with nothing started, while the view is Full. FinishFrame fetches
+  // the oldest queued frame, prints the overlay and shows it; PollFrame does
+  // so only if the rasteriser has finished the frame.
   bool StartFrame();
+  // Both targets hold a frame: the oldest still being drawn, the newest held
+  // back until it is shown.
+  bool Full() const;
   bool FinishFrame();
   bool PollFrame();
   bool FramePending() const;
@@ -84,6 +92,9 @@ class TFormRenderer : public TForm {
   unsigned long m_nPresented = 0;
   unsigned long m_nPainted = 0;
   bool m_bNewFrame = false;  // presented, not painted yet
+  // Runs only while a frame is held back behind one still being drawn.
+  TTimer m_HeldPoll;
+  void PollHeld();
 };
 
 // Copies one band of rows of the read-back into the frame bitmap.

@@ -415,7 +415,8 @@ void TSceneManager::Tick(double dt) {
       ProcessFlightControls();
       m_pSimEngine->Run();
       UpdateScene();
-      if (m_nFrameCounter >= m_nFrameDivider) RenderFrame();
+      // With both of the view's targets taken the frame waits for a tick with room.
+      if (m_nFrameCounter >= m_nFrameDivider && !(m_pRenderer && m_pRenderer->Full())) RenderFrame();
       else if (m_pRenderer) m_pRenderer->PollFrame();  // the frame the last frame tick started, once done
     }
   }
@@ -434,8 +435,8 @@ void TSceneManager::RenderFrame() {
     std::snprintf(m_RateText, sizeof m_RateText, " %3.1f fps", m_pFps->GetFps());
     m_pRenderer->SetText(1, m_RateText);
   }
-  // Shown by a later tick once the rasteriser is done with it, at the latest
-  // by the next frame tick, before it starts its own.
+  // Shown once the rasteriser is done with it: by a later tick, or, behind a
+  // frame still being drawn, by the view's own poll.
   m_pRenderer->StartFrame();
 }
 

@@ -12,6 +12,7 @@ TagFenceQueries g_Queries;
 }  // namespace
 
 void HoldRasteriserFences(bool bHold) { g_bHold = bHold; }
+bool RasteriserFencesHeld() { return g_bHold; }
 
 TagFenceQueries& FenceQueries() { return g_Queries; }
 

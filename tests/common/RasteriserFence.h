@@ -5,6 +5,7 @@
 #include <cstdint>
 
 void HoldRasteriserFences(bool bHold);
+bool RasteriserFencesHeld();
 
 // The fence queries made since the last reset, and the longest wait any of them allowed (ns).
 struct TagFenceQueries {

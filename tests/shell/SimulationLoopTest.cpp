@@ -6,6 +6,7 @@
 #include <Inventor/nodes/SoCallback.h>
 #include <Inventor/nodes/SoPerspectiveCamera.h>
 #include <QColor>
+#include <QCoreApplication>
 #include <QImage>
 #include <Inventor/nodes/SoSeparator.h>
 #include <models/FGFCS.h>
@@ -29,6 +30,14 @@
 #include "shell/Utils.h"
 
 namespace {
+// Waits, outside the ticks, until the rasteriser has finished the queued frame.
+bool WaitForRasteriser(TFormRenderer* r) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!r->FrameDone() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return r->FrameDone();
+}
+
 class SimulationLoop : public TStartedSimulator {
  protected:
   void SetUp() override {
@@ -42,9 +51,14 @@ class SimulationLoop : public TStartedSimulator {
     TStartedSimulator::TearDown();
   }
   // Ticks n times; returns the ticks (1-based) on which a frame was rendered.
+  // Ticks come back to back here: a frame held behind one the rasteriser is
+  // still drawing is handed over before the next, as the view's own poll
+  // does in the time between two ticks, unless the test holds the fences.
   std::vector<int> Ticks(int n) {
     std::vector<int> rendered;
     for (int i = 1; i <= n; ++i) {
+      TFormRenderer* r = m_pSM->Renderer();
+      if (r->Full() && !RasteriserFencesHeld() && WaitForRasteriser(r)) r->PollFrame();
       const int before = m_pSM->FrameCounter();
       m_pSM->Tick(0.008);
       if (before > 0 && m_pSM->FrameCounter() == 1) rendered.push_back(i);
@@ -462,23 +476,26 @@ TEST_F(SimulationLoop, EngineVolumeFollowsTheViewAndThePause) {
     }
 }
 
-// Waits, outside the ticks, until the rasteriser has finished the queued frame.
-bool WaitForRasteriser(TFormRenderer* r) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!r->FrameDone() && std::chrono::steady_clock::now() < deadline)
+// Runs the event loop, outside the ticks, until done() or 5 s have passed.
+bool RunEventsUntil(const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!done() && std::chrono::steady_clock::now() < deadline) {
+    QCoreApplication::processEvents();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  return r->FrameDone();
+  }
+  return done();
 }
 
 // The frame tick hands the frame to the rasteriser; no tick waits for it: the
-// ticks after show it once the rasteriser has finished it, and the next frame
-// tick, at the latest, shows it.
-TEST_F(SimulationLoop, AFrameIsShownByTheFirstTickAfterTheRasteriserFinishesItAndBeforeTheNext) {
+// ticks after show it once the rasteriser has finished it. Still being drawn
+// at the next frame tick, it has that tick's frame drawn beside it and held
+// back, and the view shows it as soon as the rasteriser is done, with no tick.
+TEST_F(SimulationLoop, AFrameIsShownByTheFirstTickAfterTheRasteriserFinishesItAndNoTickWaitsForIt) {
   TFormRenderer* r = m_pSM->Renderer();
   struct TagCase {
     const char* What;
     int BusyTicks;  // ticks after the frame tick while the rasteriser is still drawing
-    bool ByNextFrameTick;
+    bool PastNextFrameTick;
   };
   const TagCase cases[] = {
       {"finished before the next tick", 0, false},
@@ -491,6 +508,7 @@ TEST_F(SimulationLoop, AFrameIsShownByTheFirstTickAfterTheRasteriserFinishesItAn
     const TBitmap before = r->Grab();
     const unsigned long presented = r->FramesPresented();
     HoldRasteriserFences(true);
+    FenceQueries() = {};
     EXPECT_EQ(Ticks(1), (std::vector<int>{1})) << c.What;
     EXPECT_TRUE(r->FramePending()) << c.What;
     for (int i = 0; i < c.BusyTicks; ++i) {
@@ -498,11 +516,15 @@ TEST_F(SimulationLoop, AFrameIsShownByTheFirstTickAfterTheRasteriserFinishesItAn
       EXPECT_TRUE(r->FramePending()) << c.What << ", tick " << i + 2;
       EXPECT_TRUE(r->Grab().Image() == before.Image()) << c.What << ": the window waits, tick " << i + 2;
     }
-    if (c.ByNextFrameTick) {
+    if (c.PastNextFrameTick) {
       EXPECT_EQ(Ticks(1), (std::vector<int>{1})) << c.What;
+      EXPECT_EQ(FenceQueries().LongestTimeout, 0u) << c.What << ": a tick waited for the rasteriser";
+      EXPECT_EQ(r->FramesPresented(), presented) << c.What << ": not shown by the frame tick";
+      EXPECT_TRUE(r->Full()) << c.What << ": the next frame is held back";
       HoldRasteriserFences(false);
-      EXPECT_EQ(r->FramesPresented(), presented + 1) << c.What << ": shown by the next frame tick";
-      EXPECT_TRUE(r->FramePending()) << c.What << ": the next frame";
+      EXPECT_TRUE(RunEventsUntil([&] { return r->FramesPresented() == presented + 1; }))
+          << c.What << ": shown once done, with no tick";
+      EXPECT_FALSE(r->Full()) << c.What << ": the next frame is handed over";
       EXPECT_FALSE(r->Grab().Image() == before.Image()) << c.What;
       ASSERT_TRUE(WaitForRasteriser(r));
       Ticks(4 - 1);  // shows it, and on to the next frame tick
@@ -521,8 +543,9 @@ TEST_F(SimulationLoop, AFrameIsShownByTheFirstTickAfterTheRasteriserFinishesItAn
 
 // At a frame tick the frame before, if the rasteriser has finished it, is
 // shown before the scene pass; if it is still being drawn, the pass runs
-// while the rasteriser finishes it, and it is shown straight after the pass,
-// within the same tick.
+// while the rasteriser finishes it and the tick returns without it. While
+// both frames wait, frame ticks start no frame; the first tick after the
+// older one is shown does.
 TEST_F(SimulationLoop, AFrameStillBeingDrawnAtTheNextFrameTickIsShownAfterThatTicksScenePass) {
   TFormRenderer* r = m_pSM->Renderer();
   struct TagSeen {
@@ -558,10 +581,22 @@ TEST_F(SimulationLoop, AFrameStillBeingDrawnAtTheNextFrameTickIsShownAfterThatTi
     EXPECT_EQ(Ticks(1), (std::vector<int>{1})) << c.What;
     ASSERT_EQ(seen.Presented.size(), 1u) << c.What;
     EXPECT_EQ(seen.Presented[0], presented + (c.StillDrawing ? 0 : 1)) << c.What << ": frames shown at the pass";
-    EXPECT_EQ(r->FramesPresented(), presented + 1) << c.What << ": shown within the tick";
+    EXPECT_EQ(r->FramesPresented(), presented + (c.StillDrawing ? 0 : 1)) << c.What << ": shown by the tick";
     EXPECT_TRUE(r->FramePending()) << c.What << ": the new frame";
+    EXPECT_EQ(r->Full(), c.StillDrawing) << c.What;
+    if (c.StillDrawing) {
+      EXPECT_TRUE(Ticks(8).empty()) << c.What << ": a frame started with both targets taken";
+      EXPECT_EQ(seen.Presented.size(), 1u) << c.What << ": a scene pass with both targets taken";
+      EXPECT_EQ(m_pSM->FrameCounter(), 9) << c.What << ": the frame is due";
+      HoldRasteriserFences(false);
+      ASSERT_TRUE(WaitForRasteriser(r)) << c.What;
+      EXPECT_EQ(Ticks(1), (std::vector<int>{1})) << c.What << ": started by the first tick with room";
+      ASSERT_EQ(seen.Presented.size(), 2u) << c.What;
+      EXPECT_GE(seen.Presented[1], presented + 1) << c.What << ": the older frame is shown before the next pass";
+    }
     HoldRasteriserFences(false);
     ASSERT_TRUE(WaitForRasteriser(r)) << c.What;
+    while (r->FramePending()) r->FinishFrame();
     Ticks(3);
   }
   r->GetRoot()->removeChild(probe);
