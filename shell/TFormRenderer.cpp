@@ -26,6 +26,7 @@ TFormRenderer::TFormRenderer(TForm* pOwner, int cx, int cy)
 }
 
 TFormRenderer::~TFormRenderer() {
+  m_HeldPoll.SetEnabled(false);
   SetPaintSource(nullptr, false);
   delete m_pFrame;
   delete m_pRenderer;
