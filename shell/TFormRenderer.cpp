@@ -168,12 +168,16 @@ bool TFormRenderer::FrameDone() const { return m_pRenderer && m_pRenderer->Done(
 
 bool TFormRenderer::PollFrame() { return FrameDone() && FinishFrame(); }
 
-bool TFormRenderer::Render() {
-  while (FramePending()) FinishFrame();
-  StartFrame();
+bool TFormRenderer::ShowQueued() {
   bool bShown = false;
   while (FramePending()) bShown = FinishFrame();
   return bShown;
+}
+
+bool TFormRenderer::Render() {
+  ShowQueued();
+  StartFrame();
+  return ShowQueued();
 }
 
 TRenderThread::TRenderThread(bool) {}

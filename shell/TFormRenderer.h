@@ -95,6 +95,9 @@ class TFormRenderer : public TForm {
   // Runs only while a frame is held back behind one still being drawn.
   TTimer m_HeldPoll;
   void PollHeld();
+  // Shows every queued frame, the oldest first, waiting for the rasteriser;
+  // true if the last one was shown.
+  bool ShowQueued();
 };
 
 // Copies one band of rows of the read-back into the frame bitmap.
