@@ -111,6 +111,7 @@ TOffscreenView::TOffscreenView(int width, int height, const TagReadBack& limit)
       m_ReadBack.Overlap = false;
     }
   }
+  m_Frames = TFramesInFlight(m_pOverlap ? 2 : 1, m_ReadBack.Fence);
   const char* pRenderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
   m_bCycleScenes = pRenderer && IsSoftwareRenderer(pRenderer);
   if (!ReadsStraight()) m_Pixels.resize(size_t(width) * size_t(height) * 4);
@@ -122,7 +123,7 @@ TOffscreenView::~TOffscreenView() {
   delete m_pAction;
   if (!m_pContext) return;
   if (MakeCurrent())
-    for (TagFrame& f : m_Queue) DropFence(f);
+    for (int i = 0; i < m_Frames.Queued(); ++i) DropFence(m_Frames.Frame(i).Fence);
   if (m_pOverlap) {
     eglMakeCurrent(m_pContext->Display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     eglDestroyContext(m_pContext->Display, m_pOverlap->Reader);
@@ -137,25 +138,24 @@ TOffscreenView::~TOffscreenView() {
 // current and put the previous one back, so this one is usually current still.
 bool TOffscreenView::MakeCurrent() {
   if (!m_pContext) return false;
-  const EGLSurface s = m_nDrawTarget == 1 && m_pOverlap ? m_pOverlap->Second : m_pContext->Surface;
+  const EGLSurface s = m_Frames.DrawTarget() == 1 && m_pOverlap ? m_pOverlap->Second : m_pContext->Surface;
   if (eglGetCurrentContext() == m_pContext->Context && eglGetCurrentSurface(EGL_DRAW) == s &&
       eglGetCurrentSurface(EGL_READ) == s)
     return true;
   eglBindAPI(EGL_OPENGL_API);
-  return eglMakeCurrent(m_pContext->Display, s, s, m_pContext->Context) == EGL_TRUE;
+  if (eglMakeCurrent(m_pContext->Display, s, s, m_pContext->Context) == EGL_TRUE) return true;
+  m_bLost = true;
+  return false;
 }
 
 bool TOffscreenView::Start(SoNode* pRoot) {
   if (!pRoot || !m_pAction || !m_pContext) return false;
-  HandOver();
-  const int nTargets = m_pOverlap ? 2 : 1;
-  if (m_nQueued == nTargets) {
+  if (m_Frames.MustDrawOver()) {
     // Every target holds a frame: the newest is drawn over.
     if (!MakeCurrent()) return false;
-    DropFence(m_Queue[--m_nQueued]);
+    DropFence(m_Frames.DropNewest().Fence);
   }
-  const int target = m_nQueued == 0 ? m_nDrawTarget : 1 - m_Queue[0].Target;
-  m_nDrawTarget = target;
+  m_Frames.DrawOn(m_Frames.NextTarget());
   if (!MakeCurrent()) return false;
   glEnable(GL_DEPTH_TEST);
   glViewport(0, 0, m_nWidth, m_nHeight);
@@ -165,69 +165,62 @@ bool TOffscreenView::Start(SoNode* pRoot) {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   m_pAction->setViewportRegion(m_Viewport);
   m_pAction->apply(pRoot);
-  m_Queue[m_nQueued++].Target = target;
   // Behind a pending frame the new one waits for that one's read.
-  m_bHeld = true;
-  if (m_nQueued == 1) HandOver();
+  if (m_Frames.Idle()) m_Frames.DrawnAlone(Flush());
+  else m_Frames.DrawnHeld();
   return true;
 }
 
 // The rasteriser's threads finish the frame on their own from here; reading
 // the pixels would wait for them, so that waits until the fence says so.
-void TOffscreenView::HandOver() {
-  if (!m_bHeld || m_nQueued == 0 || !MakeCurrent()) return;
-  m_bHeld = false;
-  TagFrame& f = m_Queue[m_nQueued - 1];
+void* TOffscreenView::Flush() {
   // A fence does not take the vertices still buffered with it: flushed first.
   glFlush();
-  if (m_ReadBack.Fence) f.Fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+  void* fence = m_ReadBack.Fence ? glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0) : nullptr;
   glFlush();
+  return fence;
 }
 
 bool TOffscreenView::Done() {
-  if (m_nQueued == 0) return false;
-  if (m_nQueued == 1) HandOver();
-  if (!m_Queue[0].Fence || !MakeCurrent()) return true;
-  const GLenum r = glClientWaitSync(static_cast<GLsync>(m_Queue[0].Fence), 0, 0);
-  return r != GL_TIMEOUT_EXPIRED;
+  if (m_Frames.Idle()) return false;
+  void* fence = m_Frames.Oldest().Fence;
+  if (!fence) return true;
+  // A context that cannot be made current gives no answer: Lost says so.
+  if (!MakeCurrent()) return false;
+  return glClientWaitSync(static_cast<GLsync>(fence), 0, 0) != GL_TIMEOUT_EXPIRED;
 }
 
-void TOffscreenView::DropFence(TagFrame& f) {
-  if (f.Fence) glDeleteSync(static_cast<GLsync>(f.Fence));
-  f.Fence = nullptr;
+void TOffscreenView::DropFence(void* fence) {
+  if (fence) glDeleteSync(static_cast<GLsync>(fence));
 }
 
 bool TOffscreenView::BeginRead() {
-  if (m_nQueued == 0 || !MakeCurrent()) return false;
-  // A frame alone in the queue goes to the rasteriser before it is read.
-  if (m_nQueued == 1) HandOver();
-  TagFrame f = m_Queue[0];
-  m_Queue[0] = m_Queue[1];
-  m_Queue[1] = TagFrame();
-  --m_nQueued;
-  if (f.Target == m_nDrawTarget) {
+  if (m_Frames.Idle() || !MakeCurrent()) return false;
+  const TFramesInFlight::TagFrame f = m_Frames.BeginRead();
+  if (f.Target == m_Frames.DrawTarget()) {
     // The drawing context's own target: reading waits for the frame itself.
-    DropFence(f);
+    DropFence(f.Fence);
     return true;
   }
   // This frame went to the rasteriser before the one after it was started.
   if (f.Fence) glClientWaitSync(static_cast<GLsync>(f.Fence), 0, GL_TIMEOUT_IGNORED);
-  DropFence(f);
+  DropFence(f.Fence);
   const EGLSurface s = f.Target == 1 ? m_pOverlap->Second : m_pContext->Surface;
   m_bReaderCurrent = eglMakeCurrent(m_pContext->Display, s, s, m_pOverlap->Reader) == EGL_TRUE;
   if (m_bReaderCurrent) return true;
   // No reading context: the drawing context reads, waiting for the next frame too.
-  HandOver();
-  m_nDrawTarget = f.Target;
+  if (m_Frames.NewestHeld()) m_Frames.HandedOver(Flush());
+  m_Frames.DrawingContextReads(f.Target);
   return MakeCurrent();
 }
 
+// The drawing context is current again, and hands over a frame held behind
+// the one read; where it cannot be made current the read stays open (Lost).
 void TOffscreenView::EndRead() {
-  if (m_bReaderCurrent) {
-    m_bReaderCurrent = false;
-    MakeCurrent();
-  }
-  HandOver();
+  m_bReaderCurrent = false;
+  if (!MakeCurrent()) return;
+  if (m_Frames.NewestHeld()) m_Frames.HandedOver(Flush());
+  m_Frames.EndRead();
 }
 
 void TOffscreenView::ReadRows(uint8_t* pOut, unsigned format, unsigned type, bool bTopFirst) {
@@ -239,14 +232,14 @@ void TOffscreenView::ReadRows(uint8_t* pOut, unsigned format, unsigned type, boo
 }
 
 bool TOffscreenView::ReadInto(uint8_t* pTop) {
-  if (m_nQueued == 0 || !ReadsStraight() || !pTop || !BeginRead()) return false;
+  if (m_Frames.Idle() || !ReadsStraight() || !pTop || !BeginRead()) return false;
   ReadRows(pTop, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, true);
   EndRead();
   return true;
 }
 
 const uint8_t* TOffscreenView::ReadPixels() {
-  if (m_nQueued == 0 || !BeginRead()) return nullptr;
+  if (m_Frames.Idle() || !BeginRead()) return nullptr;
   m_Pixels.resize(size_t(m_nWidth) * size_t(m_nHeight) * 4);
   if (m_ReadBack.Bgra) {
     ReadRows(m_Pixels.data(), GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, false);

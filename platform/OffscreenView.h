@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/FramesInFlight.h"
+
 class SoGLRenderAction;
 class SoNode;
 struct TagEglPbuffer;
@@ -52,17 +54,21 @@ class TOffscreenView {
   void SetBackgroundColor(const SbColor& c) { m_BkColor = c; }
 
   // Renders root into a target no pending frame holds and hands it to the
-  // rasteriser, or, behind a pending frame, once that frame is read (or at
-  // the next Start). The pixels are fetched by ReadInto or ReadPixels,
-  // the oldest frame first. Where every target holds a pending frame, the
-  // newest is dropped and its target drawn anew.
+  // rasteriser, or, behind a pending frame, once that frame is read. The
+  // pixels are fetched by ReadInto or ReadPixels, the oldest frame first.
+  // Where every target holds a pending frame, the newest is dropped and its
+  // target drawn anew.
   bool Start(SoNode* pRoot);
-  bool Pending() const { return m_nQueued > 0; }
+  bool Pending() const { return !m_Frames.Idle(); }
   // Frames started and not yet read: at most 2 where the view overlaps, else 1.
-  int Queued() const { return m_nQueued; }
+  int Queued() const { return m_Frames.Queued(); }
+  // The frames in flight, their state and what the loop does next.
+  const TFramesInFlight& Frames() const { return m_Frames; }
   // The rasteriser has finished the oldest pending frame, asked without
   // waiting for it; true of any pending frame where the context has no fences.
   bool Done();
+  // The drawing context could not be made current: nothing can be drawn or read.
+  bool Lost() const { return m_bLost; }
   const TagReadBack& ReadBack() const { return m_ReadBack; }
   // The frame can be read straight into the caller's image.
   bool ReadsStraight() const { return m_ReadBack.Bgra && m_ReadBack.TopFirst; }
@@ -75,17 +81,13 @@ class TOffscreenView {
   const uint8_t* ReadPixels();
 
  private:
-  struct TagFrame {
-    int Target = 0;
-    void* Fence = nullptr;  // where the context has fences
-  };
   struct TagOverlap;
   bool MakeCurrent();
-  // Fences and flushes a frame drawn and not yet handed to the rasteriser.
-  void HandOver();
-  void DropFence(TagFrame& f);
-  // Makes the oldest frame's target readable and drops the frame from the
-  // queue; the reading context stays current until EndRead.
+  // Flushes a frame to the rasteriser; its fence, where the context has them.
+  void* Flush();
+  void DropFence(void* fence);
+  // Makes the oldest frame's target readable and takes it from the queue;
+  // the reading context stays current until EndRead.
   bool BeginRead();
   void EndRead();
   void ReadRows(uint8_t* pOut, unsigned format, unsigned type, bool bTopFirst);
@@ -97,11 +99,9 @@ class TOffscreenView {
   SoGLRenderAction* m_pAction = nullptr;
   TagReadBack m_ReadBack;
   std::vector<uint8_t> m_Pixels;  // the frame when it is not read straight
-  TagFrame m_Queue[2];            // pending frames, oldest first
-  int m_nQueued = 0;
-  int m_nDrawTarget = 0;  // the target the drawing context is current on
+  TFramesInFlight m_Frames;
   bool m_bReaderCurrent = false;
-  bool m_bHeld = false;  // the newest frame is drawn and not yet handed over
+  bool m_bLost = false;
   bool m_bCycleScenes = false;
   unsigned m_nFrames = 0;
 };

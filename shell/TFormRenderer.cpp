@@ -9,6 +9,7 @@
 #include "platform/FrameText.h"
 #include "platform/OffscreenView.h"
 #include "platform/System.h"
+#include "shell/TopLevel.h"
 
 void ConvertRows(const unsigned char* pBuffer, int width, int height, int firstRow, int rows, TBitmap* pFrame) {
   const size_t rowBytes = size_t(width) * 4;
@@ -97,6 +98,16 @@ SbViewportRegion TFormRenderer::GetViewportRegion() const {
 
 bool TFormRenderer::FramePending() const { return m_pRenderer && m_pRenderer->Pending(); }
 
+const TFramesInFlight& TFormRenderer::Frames() const {
+  KX_ASSERT(m_pRenderer);
+  return m_pRenderer->Frames();
+}
+
+void TFormRenderer::CheckView() const {
+  if (m_pRenderer && m_pRenderer->Lost())
+    FatalFailure("OpenGL non disponibile: impossibile rendere corrente il contesto di rendering fuori schermo (EGL).");
+}
+
 void TFormRenderer::ConvertFrame(const uint8_t* pPixels) {
   ConvertRows(pPixels, m_FrameSize.cx, m_FrameSize.cy, 0, m_FrameSize.cy, m_pFrame);
 }
@@ -110,9 +121,11 @@ TBitmap* TFormRenderer::GetFrame() {
     // padding); else into the view's memory, converted by rows from there.
     if (m_pRenderer->ReadsStraight()) {
       const bool bRead = m_pRenderer->ReadInto(m_pFrame->ScanLine(0));
+      CheckView();
       KX_ASSERT(bRead);
     } else {
       const uint8_t* pBuffer = m_pRenderer->ReadPixels();
+      CheckView();
       KX_ASSERT(pBuffer);
       ConvertFrame(pBuffer);
     }
@@ -120,11 +133,11 @@ TBitmap* TFormRenderer::GetFrame() {
   return m_pFrame;
 }
 
-bool TFormRenderer::Present(TBitmap* pFrame) {
+bool TFormRenderer::Present(TBitmap* pFrame, const TagOverlay& overlay) {
   KX_ASSERT(pFrame);
-  if (m_bShowText) {
+  if (overlay.Show) {
     const int step = pFrame->Canvas()->Font.Size + 4;
-    for (int i = 0; i < OVERLAY_LINES; ++i) m_pPrinter->Print(*pFrame, 10, 8 + i * step, m_Lines[size_t(i)]);
+    for (int i = 0; i < OVERLAY_LINES; ++i) m_pPrinter->Print(*pFrame, 10, 8 + i * step, overlay.Lines[i]);
   }
   // The window paints the frame itself, stretched or 1:1.
   Invalidate();
@@ -138,35 +151,64 @@ void TFormRenderer::FormPaint() {
   m_bNewFrame = false;
 }
 
+bool TFormRenderer::FrameTick(bool bFrameDue) {
+  if (!m_pRenderer) return false;
+  const TFramesInFlight::TagStep step = m_pRenderer->Frames().Tick(bFrameDue, FrameDone());
+  if (step.Show) FinishFrame();
+  return step.Start;
+}
+
 bool TFormRenderer::StartFrame() {
   KX_ASSERT(m_pRenderer);
   KX_ASSERT(m_FrameSize.cx);
   KX_ASSERT(m_FrameSize.cy);
-  // A frame the rasteriser is still drawing gets this one's scene pass to
-  // finish: where the view overlaps, it is read once done, and this one is
-  // handed over then.
-  if (FrameDone() || (FramePending() && !m_pRenderer->ReadBack().Overlap)) FinishFrame();
-  if (Full()) return false;
+  // Asked as by a tick whose frame is due, the rasteriser's answer aside: a
+  // frame it is still drawing gets this one's scene pass to finish.
+  const TFramesInFlight::TagStep step = m_pRenderer->Frames().Tick(true, false);
+  if (step.Show) FinishFrame();
+  if (!step.Start) return false;
   const bool bStarted = m_pRenderer->Start(m_pBaseRoot);
-  if (Full()) m_HeldPoll.SetEnabled(true);
+  CheckView();
+  if (bStarted) {
+    TagOverlay& o = m_Overlays[m_pRenderer->Frames().DrawTarget()];
+    o.Show = m_bShowText;
+    for (int i = 0; i < OVERLAY_LINES; ++i) o.Lines[i] = m_Lines[size_t(i)];
+  }
+  SyncPoll();
   return bStarted;
+}
+
+void TFormRenderer::SyncPoll() {
+  const bool bHeld = m_pRenderer && m_pRenderer->Frames().Held();
+  if (m_HeldPoll.Enabled() != bHeld) m_HeldPoll.SetEnabled(bHeld);
 }
 
 void TFormRenderer::PollHeld() {
   PollFrame();
-  if (!Full()) m_HeldPoll.SetEnabled(false);
+  SyncPoll();
 }
 
-bool TFormRenderer::Full() const { return m_pRenderer && m_pRenderer->Queued() > 1; }
+bool TFormRenderer::Full() const { return m_pRenderer && m_pRenderer->Frames().Held(); }
 
 bool TFormRenderer::FinishFrame() {
   if (!FramePending()) return false;
-  return Present(GetFrame());
+  const int target = m_pRenderer->Frames().Oldest().Target;
+  TBitmap* pFrame = GetFrame();
+  const bool bShown = Present(pFrame, m_Overlays[target]);
+  SyncPoll();
+  return bShown;
 }
 
-bool TFormRenderer::FrameDone() const { return m_pRenderer && m_pRenderer->Done(); }
+bool TFormRenderer::FrameDone() const {
+  if (!m_pRenderer) return false;
+  const bool bDone = m_pRenderer->Done();
+  CheckView();
+  return bDone;
+}
 
-bool TFormRenderer::PollFrame() { return FrameDone() && FinishFrame(); }
+bool TFormRenderer::PollFrame() {
+  return m_pRenderer && m_pRenderer->Frames().Poll(FrameDone()) && FinishFrame();
+}
 
 bool TFormRenderer::ShowQueued() {
   bool bShown = false;

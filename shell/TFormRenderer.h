@@ -2,16 +2,16 @@
 // The 3-D view: renders the scene off-screen at a fixed frame size, reads it
 // back into a frame bitmap in the window's own pixel layout, prints the
 // overlay lines and has the window paint the frame, stretched or 1:1.
-// Render does all of it at once; the loop splits it in StartFrame (render and
-// queue the read-back) and PollFrame (fetch and show, once the rasteriser has
-// finished) on the ticks after, so no tick waits for the rasteriser's work. A
-// frame still queued at the next StartFrame is shown first if it is finished;
-// if not, where the view has a second target, the next frame is drawn while
-// the rasteriser finishes it and is held back until that one is shown, which
-// a millisecond timer does as soon as the rasteriser is done with it. While
-// both targets hold frames no frame is started (Full): the loop tries again
-// on the next tick. Where the view has one target, a frame still queued is
-// shown first all the same.
+// Render does all of it at once; the loop splits it over its ticks, so no
+// tick waits for the rasteriser's work: each tick asks the frames in flight
+// (FrameTick) whether to show the oldest frame, once the rasteriser has
+// finished it, and whether to start the due one (StartFrame). Where the view
+// has a second target a frame is drawn while the rasteriser finishes the one
+// before, and held back until that one is shown, which a millisecond poll
+// does as soon as the rasteriser is done with it; while both targets hold
+// frames no frame is started. Where the view has one target, a frame still
+// queued is shown before the next is started. The overlay printed on a frame
+// is the one set when the frame was started.
 #include <Inventor/SbColor.h>
 #include <Inventor/SbViewportRegion.h>
 #include <cstdint>
@@ -24,6 +24,7 @@
 #include "platform/Timer.h"
 
 class SoPerspectiveCamera;
+class TFramesInFlight;
 class TOffscreenView;
 class TOverlayPrinter;
 class SoSeparator;
@@ -52,18 +53,24 @@ class TFormRenderer : public TForm {
   TSize FrameSize() const { return m_FrameSize; }
   // Renders and shows one frame.
   virtual bool Render();
-  // Renders and queues the read-back (a frame still queued is shown first,
-  // or, where the rasteriser is still drawing it, as soon as it is done);
-  // false, with nothing started, while the view is Full. FinishFrame fetches
-  // the oldest queued frame, prints the overlay and shows it; PollFrame does
-  // so only if the rasteriser has finished the frame.
+  // The loop's step, every tick, a frame due or not: shows the oldest queued
+  // frame if the rasteriser has finished it (or where it must go before the
+  // due one); true if the due frame is to be started now with StartFrame.
+  bool FrameTick(bool bFrameDue);
+  // Renders and queues the read-back, with the overlay as set now; false,
+  // with nothing started, while both targets hold frames (Full). FinishFrame
+  // fetches the oldest queued frame, waiting for the rasteriser, prints its
+  // overlay and shows it; PollFrame, the poll's step, does so only if the
+  // rasteriser has finished the frame.
   bool StartFrame();
+  bool FinishFrame();
+  bool PollFrame();
   // Both targets hold a frame: the oldest still being drawn, the newest held
   // back until it is shown.
   bool Full() const;
-  bool FinishFrame();
-  bool PollFrame();
   bool FramePending() const;
+  // The frames in flight: their state and what the loop does next.
+  const TFramesInFlight& Frames() const;
   // The rasteriser has finished the oldest queued frame (asked without waiting).
   bool FrameDone() const;
   // The frame bitmap, with a queued read-back fetched into it first.
@@ -77,7 +84,15 @@ class TFormRenderer : public TForm {
   // Copies a read-back the view could not read straight into the frame
   // (rows bottom first) into the frame bitmap.
   virtual void ConvertFrame(const uint8_t* pPixels);
-  bool Present(TBitmap* pFrame);
+  // The overlay a frame was started with, kept by the target it is drawn on.
+  struct TagOverlay {
+    bool Show = false;
+    std::string Lines[OVERLAY_LINES];
+  };
+  bool Present(TBitmap* pFrame, const TagOverlay& overlay);
+  // A view whose drawing context is lost ends the program as other rendering failures do.
+  void CheckView() const;
+  void SyncPoll();
   TSize m_FrameSize;
   bool m_bStretch = false;
   bool m_bShowText = false;
@@ -92,6 +107,7 @@ class TFormRenderer : public TForm {
   unsigned long m_nPresented = 0;
   unsigned long m_nPainted = 0;
   bool m_bNewFrame = false;  // presented, not painted yet
+  TagOverlay m_Overlays[2];   // by target
   // Runs only while a frame is held back behind one still being drawn.
   TTimer m_HeldPoll;
   void PollHeld();

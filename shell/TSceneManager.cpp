@@ -29,6 +29,7 @@
 #include "shell/TFormSettings.h"
 #include "shell/TStringRotator.h"
 #include "shell/TViewHandler.h"
+#include "shell/TopLevel.h"
 #include "scenery/Lights.h"
 #include "scenery/Runways.h"
 #include "scenery/Sky.h"
@@ -54,16 +55,6 @@ const char* const TSceneManager::KeyHelpText =
     "S=Inside/Outside    C=Camera Tracking    V[+Ctrl][+Shift]=ViewPoint    F=Forces    D=Directional Aids    "
     "A=Aerodrome Complexity    B=Balloons    Ctrl+B=Goto Balloons    W=Wind Turbines    "
     "Ctrl+W=Goto Wind Turbines    ~    CRV44    ~    Corvane    ~";
-
-static const char* const kStartupError = "Errore: %s\n\nPremere un tasto per terminare...   \n\n";
-
-// A start-up failure: the box with the reason, then exit code 1.
-static void StartupFailure(const std::string& reason) {
-  char text[1024];
-  std::snprintf(text, sizeof text, kStartupError, reason.c_str());
-  MessageBox(text, " CRV44:", MB_TASKMODAL | MB_ICONHAND);
-  ExitProcess(1);
-}
 
 TSceneManager::TSceneManager(TForm* pOwner) : TForm(pOwner) {
   SetCaption(" Corvane");
@@ -133,7 +124,7 @@ void TSceneManager::Initialize() {
 
   // The scene library, with its off-screen context and its sensor pump.
   std::string glError;
-  if (!InitCoinSystem(&glError)) StartupFailure(glError);
+  if (!InitCoinSystem(&glError)) FatalFailure(glError);
   StartCoinPump();
 
   // The sky node type, before any scene text that may use it is read.
@@ -151,7 +142,7 @@ void TSceneManager::Initialize() {
     // the main window opens, rather than by whichever object first trips over it.
     g_pDataBanker->CheckArchive();
   } catch (const EDataBanker& e) {
-    StartupFailure(e.what());
+    FatalFailure(e.what());
   }
 
   // The six light textures, shared by every light sprite.
@@ -400,7 +391,7 @@ void TSceneManager::TimerTimer() {
     g_dDeltaTime = ElapsedSeconds(m_nTickPrev, m_nTickNow);
     Tick(g_dDeltaTime);
   } else if (m_pRenderer) {
-    m_pRenderer->PollFrame();
+    m_pRenderer->FrameTick(false);
   }
   m_nTickPrev = m_nTickNow;
 }
@@ -415,9 +406,9 @@ void TSceneManager::Tick(double dt) {
       ProcessFlightControls();
       m_pSimEngine->Run();
       UpdateScene();
-      // With both of the view's targets taken the frame waits for a tick with room.
-      if (m_nFrameCounter >= m_nFrameDivider && !(m_pRenderer && m_pRenderer->Full())) RenderFrame();
-      else if (m_pRenderer) m_pRenderer->PollFrame();  // the frame the last frame tick started, once done
+      // The frames in flight say whether the due frame starts now: with both
+      // of the view's targets taken it waits for a tick with room.
+      if (m_pRenderer && m_pRenderer->FrameTick(m_nFrameCounter >= m_nFrameDivider)) RenderFrame();
     }
   }
   ++m_nFrameCounter;
@@ -435,8 +426,8 @@ void TSceneManager::RenderFrame() {
     std::snprintf(m_RateText, sizeof m_RateText, " %3.1f fps", m_pFps->GetFps());
     m_pRenderer->SetText(1, m_RateText);
   }
-  // Shown once the rasteriser is done with it: by a later tick, or, behind a
-  // frame still being drawn, by the view's own poll.
+  // Shown, with the overlay set here, once the rasteriser is done with it: by
+  // a later tick, or, behind a frame still being drawn, by the view's own poll.
   m_pRenderer->StartFrame();
 }
 

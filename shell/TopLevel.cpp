@@ -30,6 +30,11 @@ std::string ErrorText(const std::string& what) {
 }
 }  // namespace
 
+void FatalFailure(const std::string& reason) {
+  MessageBox("Errore: " + reason + "\n\nPremere un tasto per terminare...   \n\n", " CRV44:", MB_TASKMODAL | MB_ICONHAND);
+  ExitProcess(1);
+}
+
 int RunGuarded(const std::function<int()>& program) {
   std::string what;
   try {

@@ -1,8 +1,13 @@
 #pragma once
 // The program's outermost guard, and the program itself.
 #include <functional>
+#include <string>
 
 class TSceneManager;
+
+// A failure the program cannot go on from (no OpenGL context, a damaged
+// archive): a box with the reason, then exit code 1.
+[[noreturn]] void FatalFailure(const std::string& reason);
 
 // Runs the program and returns its exit code. An exception that reaches here
 // is shown in a box that names the archive list and item being read or built
