@@ -11,9 +11,16 @@
 #include <Inventor/nodes/SoSphere.h>
 #include <Inventor/nodes/SoTranslation.h>
 
+#include <EGL/egl.h>
+#include <dlfcn.h>
+
+#include <chrono>
 #include <memory>
+#include <string>
+#include <thread>
 #include <vector>
 
+#include "RasteriserFence.h"
 #include "platform/CoinSystem.h"
 #include "platform/FrameText.h"
 #include "shell/TFormRenderer.h"
@@ -26,7 +33,34 @@ class RendererTest : public ::testing::Test {
 };
 
 const TColor kSkyBlue = RGBColor(144, 189, 236);
+
+// While set, making this context current fails, as with a context the driver lost.
+EGLContext g_RefusedContext = EGL_NO_CONTEXT;
+
+// Red overlay ink in the top left corner, where line 0 prints.
+int OverlayInk(const TFormRenderer& r) {
+  int n = 0;
+  const TBitmap shown = r.Grab();
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 120; ++x) n += GetRValue(shown.Pixel(x, y)) > 200 && GetBValue(shown.Pixel(x, y)) < 100;
+  return n;
+}
+
+// Waits, outside the steps of the loop, until the rasteriser has finished the oldest queued frame.
+bool WaitForRasteriser(const TFormRenderer& r) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!r.FrameDone() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return r.FrameDone();
+}
 }  // namespace
+
+extern "C" EGLBoolean EGLAPIENTRY eglMakeCurrent(EGLDisplay d, EGLSurface draw, EGLSurface read, EGLContext c) {
+  using TMakeCurrent = EGLBoolean(EGLAPIENTRY*)(EGLDisplay, EGLSurface, EGLSurface, EGLContext);
+  static const auto s_pDriver = reinterpret_cast<TMakeCurrent>(dlsym(RTLD_NEXT, "eglMakeCurrent"));
+  if (g_RefusedContext != EGL_NO_CONTEXT && c == g_RefusedContext) return EGL_FALSE;
+  return s_pDriver(d, draw, read, c);
+}
 
 TEST_F(RendererTest, BandsSplitTheFrameAndTheLastTakesTheRest) {
   TFormRendererMT r(nullptr, 64, 190);
@@ -98,13 +132,7 @@ TEST_F(RendererTest, OverlayLinesKeepTheirTextAndPrintOnlyWhenShown) {
   EXPECT_EQ(r.Text(0), "WWWWWWWW");
   for (int i = 1; i < 5; ++i) EXPECT_EQ(r.Text(i), "");
   r.SetBounds(0, 0, 256, 192);
-  auto redPixels = [&] {
-    int n = 0;
-    TBitmap shown = r.Grab();
-    for (int y = 0; y < 30; ++y)
-      for (int x = 0; x < 120; ++x) n += GetRValue(shown.Pixel(x, y)) > 200 && GetBValue(shown.Pixel(x, y)) < 100;
-    return n;
-  };
+  auto redPixels = [&] { return OverlayInk(r); };
   r.Render();
   EXPECT_EQ(redPixels(), 0);
   r.SetShowText(true);
@@ -229,4 +257,107 @@ TEST_F(RendererTest, OverlayLinesPrintOneBelowTheOtherWithoutOverlapping) {
   EXPECT_GE(rate.top, 20);
   EXPECT_GE(help.left, 10 - 1);
   EXPECT_GE(rate.left, 10 - 1);
+}
+
+// The overlay printed on a frame is the one set when the frame was started,
+// however the lines change before it is shown; two frames in flight each
+// keep their own.
+TEST_F(RendererTest, AFrameShowsTheOverlaySetWhenItWasStarted) {
+  TFormRendererMT r(nullptr, 256, 192);
+  r.FormCreate();
+  r.SetBounds(0, 0, 256, 192);
+  r.SetBackgroundColor(SbColor(0, 0, 0));
+  r.SetShowText(true);
+  const std::string ink = "WWWWWWWW";
+  HoldRasteriserFences(true);  // both frames still being drawn as the second starts
+  r.SetText(0, ink);
+  ASSERT_TRUE(r.StartFrame());
+  r.SetText(0, "");
+  ASSERT_TRUE(r.StartFrame());
+  ASSERT_EQ(r.FramesPresented(), 0u) << "neither is shown before the rasteriser is done with it";
+  HoldRasteriserFences(false);
+  ASSERT_TRUE(r.FinishFrame());
+  EXPECT_GT(OverlayInk(r), 20) << "the first frame carries the line it was started with";
+  r.SetText(0, ink);
+  ASSERT_TRUE(r.FinishFrame());
+  EXPECT_EQ(OverlayInk(r), 0) << "the second frame was started with an empty line";
+  // The switch too is the frame's own.
+  r.SetShowText(false);
+  ASSERT_TRUE(r.StartFrame());
+  r.SetShowText(true);
+  ASSERT_TRUE(r.FinishFrame());
+  EXPECT_EQ(OverlayInk(r), 0) << "started with the overlay off";
+}
+
+// Driven as the loop drives it, a frame due every second tick, with the
+// rasteriser finishing frames at once or still drawing them over several
+// ticks: every frame started reaches the window once, in the order started,
+// the newest last, and none while the rasteriser is still drawing it (a tick
+// that showed it would have waited for the rasteriser).
+TEST_F(RendererTest, FramesReachTheWindowInOrderEachOnceAndNoneBeforeTheRasteriserIsDone) {
+  TFormRendererMT r(nullptr, 64, 48);
+  r.FormCreate();
+  r.SetBounds(0, 0, 64, 48);
+  // Frame i is all of one colour, its red 8 * i.
+  auto frameOfPixel = [](TColor c) { return (GetRValue(c) + 4) / 8; };
+  std::vector<int> started, shown;
+  int busyShown = 0;
+  unsigned long presented = 0;
+  auto note = [&](bool bBusy) {
+    for (; presented < r.FramesPresented(); ++presented) {
+      shown.push_back(frameOfPixel(r.Grab().Pixel(32, 24)));
+      busyShown += bBusy;
+    }
+  };
+  // One letter a tick: '.' the rasteriser finishes what it has by the next
+  // step, 'B' it is still drawing. Busy runs of up to five ticks hold a frame
+  // behind one still being drawn and leave frames due while both are taken.
+  const std::string ticks = "......B..BB..BBB..BBBBB...B.B.BBBB..........BBBBB.B..";
+  for (size_t t = 0; t < ticks.size(); ++t) {
+    const bool bBusy = ticks[t] == 'B';
+    HoldRasteriserFences(bBusy);
+    if (!bBusy && r.FramePending()) ASSERT_TRUE(WaitForRasteriser(r)) << "tick " << t;
+    if (r.FrameTick(t % 2 == 0)) {
+      const int i = int(started.size()) + 1;
+      r.SetBackgroundColor(SbColor(float(8 * i) / 255, 0.5f, 0.25f));
+      ASSERT_TRUE(r.StartFrame()) << "tick " << t;
+      started.push_back(i);
+    }
+    note(bBusy);
+    // The poll between ticks.
+    if (r.Full() && r.PollFrame()) note(bBusy);
+  }
+  HoldRasteriserFences(false);
+  while (r.FramePending()) {
+    ASSERT_TRUE(r.FinishFrame());
+    note(false);
+  }
+  ASSERT_GT(started.size(), 15u);
+  EXPECT_EQ(shown, started) << "every frame once, in order";
+  EXPECT_EQ(busyShown, 0) << "frames shown while the rasteriser was still drawing them";
+  EXPECT_EQ(frameOfPixel(r.Grab().Pixel(5, 40)), started.back()) << "the window ends on the newest frame";
+}
+
+// A drawing context that cannot be made current while a held frame is polled
+// ends the program as the other rendering failures do: the box, then code 1.
+TEST(RendererDeathTest, ADrawingContextThatCannotBeMadeCurrentEndsWithTheRenderingFailureBox) {
+  ASSERT_TRUE(InitCoinSystem());
+  EXPECT_EXIT(
+      {
+        TFormRendererMT r(nullptr, 64, 48);
+        r.FormCreate();
+        HoldRasteriserFences(true);
+        r.StartFrame();
+        r.StartFrame();
+        if (!r.Full()) std::_Exit(3);
+        // Another renderer's context is current, and this one cannot be made so again.
+        g_RefusedContext = eglGetCurrentContext();
+        eglMakeCurrent(eglGetCurrentDisplay(), EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        HoldRasteriserFences(false);
+        r.PollFrame();
+        std::_Exit(2);
+      },
+      ::testing::ExitedWithCode(1),
+      "\\[message box\\]  CRV44:: Errore: OpenGL non disponibile: impossibile rendere corrente il contesto di "
+      "rendering fuori schermo \\(EGL\\)\\.\n\nPremere un tasto per terminare");
 }
