@@ -68,7 +68,7 @@ TEST(FramesInFlightDeathTest, AStepOutOfTurnIsAFatalAssertionNamingTheRule) {
        "m_bDrawing && m_nQueued == 1"},
       {"a read with nothing queued", [] { TFramesInFlight(2, true).BeginRead(); }, "m_nQueued > 0"},
       {"a read that leaves a frame held", [] { TFramesInFlight f = HeldBehindOne(); f.BeginRead(); f.EndRead(); },
-       "f.Handed \\|\\| "},
+       "f.Handed \\|\\| \\(i \\+ 1 == m_nQueued"},
       {"a frame handed over without its fence",
        [] {
          TFramesInFlight f(1, true);
