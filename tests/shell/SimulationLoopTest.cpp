@@ -628,3 +628,39 @@ TEST_F(SimulationLoop, AFrameStartedBeforeAPauseIsShownOnceTheRasteriserFinishes
   EXPECT_FALSE(r->FramePending());
   EXPECT_TRUE(r->Grab().Image() == shown.Image());
 }
+
+// The overlay shown with a frame is the one of the tick that started it: F1
+// pressed while the rasteriser is still drawing a frame takes the overlay off
+// the frames started after it, and not off that one.
+TEST_F(SimulationLoop, AFrameShowsTheOverlayOfTheTickThatStartedIt) {
+  TFormRenderer* r = m_pSM->Renderer();
+  // Red overlay ink at the top left, where the help line and the rate print.
+  auto ink = [r] {
+    const TBitmap shown = r->Grab();
+    int n = 0;
+    for (int y = 0; y < 60; ++y)
+      for (int x = 0; x < 400; ++x) n += GetRValue(shown.Pixel(x, y)) > 200 && GetBValue(shown.Pixel(x, y)) < 100;
+    return n;
+  };
+  // Ticks, waiting outside them for the rasteriser, until n more frames are shown.
+  auto showFrames = [&](unsigned long n) {
+    const unsigned long target = r->FramesPresented() + n;
+    for (int i = 0; i < 16 && r->FramesPresented() < target; ++i) {
+      if (r->FramePending()) WaitForRasteriser(r);
+      Ticks(1);
+    }
+    return r->FramesPresented() == target;
+  };
+  ASSERT_TRUE(r->ShowText());
+  Ticks(4);
+  HoldRasteriserFences(true);
+  ASSERT_EQ(Ticks(1), (std::vector<int>{1})) << "a frame started with the overlay on";
+  int key = VK_F1;
+  m_pSM->FormKeyDown(key, 0);
+  ASSERT_FALSE(r->ShowText());
+  HoldRasteriserFences(false);
+  ASSERT_TRUE(showFrames(1));
+  EXPECT_GT(ink(), 20) << "the frame carries the overlay of its own tick";
+  ASSERT_TRUE(showFrames(1));
+  EXPECT_EQ(ink(), 0) << "the next frame was started with the overlay off";
+}
