@@ -19,7 +19,7 @@
 // Invariants, checked after every step (a broken one is a fatal assertion):
 //   - frames queued: none up to one per target;
 //   - a frame is held only as the newer of two queued, or as the one left
-//     while the older is read; the oldest is always handed over;
+//     while the older is read: outside a read the oldest is handed over;
 //   - two queued frames lie on different targets;
 //   - the drawing context's target is the newest frame's, except while the
 //     next one is drawn, or while that context itself reads an older frame
