@@ -167,6 +167,27 @@ SoSeparator* Shapes(int n, bool bTransparent) {
   return pSep;
 }
 
+// n transparent shapes at the leaves of a binary tree of groups, so that the
+// transparency pass steps past few children on the way to each.
+SoNode* ShapeTree(int n) {
+  if (n == 1) return new SoFaceSet;
+  auto* pGroup = new SoGroup;
+  pGroup->addChild(ShapeTree(n / 2));
+  pGroup->addChild(ShapeTree(n - n / 2));
+  return pGroup;
+}
+SoSeparator* TransparentShapeTree(int n) {
+  SoSeparator* pSep = NoCache();
+  pSep->addChild(Transparent());
+  auto* pCoords = new SoCoordinate3;
+  pCoords->point.set1Value(0, 0, 0, -10);
+  pCoords->point.set1Value(1, 0.001f, 0, -10);
+  pCoords->point.set1Value(2, 0, 0.001f, -10);
+  pSep->addChild(pCoords);
+  pSep->addChild(ShapeTree(n));
+  return pSep;
+}
+
 // n layers over the whole view, each a quad far wider than the view, drawn
 // far to near (each passes the depth test); textured with a 256 x 256 picture.
 SoSeparator* Layers(int n, bool bTransparent, bool bTextured) {
@@ -313,6 +334,34 @@ SoGroup* Sky(int n) {
   return pGroup;
 }
 
+// y = c + a x + b x^2 by least squares.
+struct TagQuadFit {
+  double c = 0, a = 0, b = 0;
+};
+TagQuadFit FitQuad(const std::vector<double>& x, const std::vector<double>& y) {
+  double m[3][4] = {};
+  for (size_t i = 0; i < x.size(); ++i) {
+    const double p[3] = {1, x[i], x[i] * x[i]};
+    for (int r = 0; r < 3; ++r) {
+      for (int c = 0; c < 3; ++c) m[r][c] += p[r] * p[c];
+      m[r][3] += p[r] * y[i];
+    }
+  }
+  for (int k = 0; k < 3; ++k) {
+    for (int r = k + 1; r < 3; ++r) {
+      const double f = m[r][k] / m[k][k];
+      for (int c = k; c < 4; ++c) m[r][c] -= f * m[k][c];
+    }
+  }
+  double v[3];
+  for (int r = 2; r >= 0; --r) {
+    v[r] = m[r][3];
+    for (int c = r + 1; c < 3; ++c) v[r] -= m[r][c] * v[c];
+    v[r] /= m[r][r];
+  }
+  return {v[0], v[1], v[2]};
+}
+
 struct TagRow {
   const char* Kind;
   const char* Counted;
@@ -342,7 +391,7 @@ TagResult Run(TOffscreenView& view, const TagRow& row, int nFrames) {
   for (int n : row.Sizes) {
     std::vector<double> ys;
     // First frames from fresh graphs, three of them; later frames from one.
-    const int nGraphs = row.bFirstFrame ? 3 : 1;
+    const int nGraphs = row.bFirstFrame ? 5 : 1;
     for (int g = 0; g < nGraphs; ++g) {
       SoSeparator* pRoot = NewRoot(row.Make(n));
       pRoot->ref();
@@ -395,14 +444,17 @@ int main(int argc, char** argv) {
        [](int n) { return double(n); }, [](int n) { return Visits(n, 3); }},
       {"shape opaque", "shapes drawn (1 tiny triangle each), each path", "us/shape", 1e3, false, {500, 1000, 2000, 4000},
        [](int n) { return double(n); }, [](int n) { return Shapes(n, false); }},
-      {"shape transparent", "transparent shapes drawn (1 tiny triangle each)", "us/shape", 1e3, false,
-       {250, 500, 1000, 2000}, [](int n) { return double(n); }, [](int n) { return Shapes(n, true); }},
+      {"shape transparent", "transparent shapes drawn (1 tiny triangle each) in one group: grows faster than n",
+       "us/shape", 1e3, false, {125, 250, 500, 1000, 2000}, [](int n) { return double(n); },
+       [](int n) { return Shapes(n, true); }},
+      {"shape transparent tree", "the same at the leaves of a binary tree of groups", "us/shape", 1e3, false,
+       {125, 250, 500, 1000, 2000}, [](int n) { return double(n); }, [](int n) { return TransparentShapeTree(n); }},
       {"vertex opaque", "vertices drawn, one face set of tiny triangles", "ns/vertex", 1e6, false,
        {50000, 100000, 200000, 400000}, [=](int n) { return kTri * n; }, [](int n) { return TinyTriangles(n, false); }},
       {"vertex opaque first", "vertices drawn, first frame (flat normals made)", "ns/vertex", 1e6, true,
        {50000, 100000, 200000, 400000}, [=](int n) { return kTri * n; }, [](int n) { return TinyTriangles(n, false); }},
       {"triangle transparent", "transparent triangles drawn and sorted, one face set", "us/triangle", 1e3, false,
-       {12500, 25000, 50000, 100000, 200000}, [](int n) { return double(n); },
+       {25000, 50000, 100000, 200000, 400000}, [](int n) { return double(n); },
        [](int n) { return TinyTriangles(n, true); }},
       {"triangle transparent first", "transparent triangles, first frame", "us/triangle", 1e3, true,
        {12500, 25000, 50000, 100000, 200000}, [](int n) { return double(n); },
@@ -421,7 +473,7 @@ int main(int argc, char** argv) {
        1e6, true, {32, 128, 512, 2048}, [](int k) { return 65536.0 / k * (double(k) * k + 4.0 * k); },
        [](int k) { return Fans(65536, k); }},
       {"picture first", "picture bytes uploaded (256x256 RGBA each), first frame", "ns/byte", 1e6, true,
-       {4, 8, 16, 32}, [](int n) { return 262144.0 * n; }, [](int n) { return Pictures(n); }},
+       {8, 16, 32, 64}, [](int n) { return 262144.0 * n; }, [](int n) { return Pictures(n); }},
       {"cache first", "separators building a render cache (small cube), first frame", "us/cache", 1e3, true,
        {250, 500, 1000, 2000}, [](int n) { return double(n); }, [](int n) { return CachedCubes(n, true); },
        "cache off first"},
@@ -450,21 +502,22 @@ int main(int argc, char** argv) {
       bool bWanted = only.empty();
       for (const std::string& w : only) bWanted |= std::strstr(row.Kind, w.c_str()) != nullptr;
       if (!bWanted) continue;
-      const TagResult r = Run(view, row, 7);
+      const TagResult r = Run(view, row, 9);
       const double unit = r.FitMs.dSlope * row.dScale;
       slopes.emplace_back(row.Kind, unit);
       std::printf("%-28s %-7s %dc %9.4g %-13s %8.2f ms %5.3f  ", row.Kind, q.Name, nCores, unit, row.Unit,
                   r.FitMs.dIntercept, r.FitMs.dR2);
       for (size_t i = 0; i < r.X.size(); ++i) std::printf(" %.4g->%.2f", r.X[i], r.Y[i]);
       std::printf("\n    counted: %s\n", row.Counted);
-      if (std::strncmp(row.Kind, "triangle transparent", 20) == 0 && r.X.size() > 2) {
-        // Growth: the time per triangle at the smallest and largest sizes,
-        // the intercept taken off, and the exponent of a power law through them.
-        const double a = (r.Y.front() - r.FitMs.dIntercept) / r.X.front();
-        const double b = (r.Y.back() - r.FitMs.dIntercept) / r.X.back();
+      if (r.X.size() > 2 && r.Y.front() > 0 && r.Y.back() > 0) {
+        // Growth: the cost per unit at the smallest and largest sizes and the
+        // exponent of a power law through them: 1 where the cost is linear.
         const double e = std::log(r.Y.back() / r.Y.front()) / std::log(r.X.back() / r.X.front());
-        std::printf("    growth: %.3g us/triangle at %.0f, %.3g at %.0f; time ~ n^%.2f\n", a * 1e3, r.X.front(), b * 1e3,
-                    r.X.back(), e);
+        const TagQuadFit q = FitQuad(r.X, r.Y);
+        if (e > 1.2)
+          std::printf("    quadratic fit: %.4g ms + %.4g %s x + %.4g ns x^2\n", q.c, q.a * row.dScale, row.Unit, q.b * 1e6);
+        std::printf("    growth: %.4g %s at the smallest size, %.4g at the largest; time ~ x^%.2f\n",
+                    r.Y.front() / r.X.front() * row.dScale, row.Unit, r.Y.back() / r.X.back() * row.dScale, e);
       }
       std::fflush(stdout);
     }
