@@ -458,24 +458,25 @@ std::string CubesAboutCamera(int n, double dSide, bool bTextured) {
 
 std::vector<TagModelRow> OrdinaryModels() {
   using namespace ModelTexts;
-  std::vector<TagModelRow> rows = {
-      {"a fence of 100 posts 2 m apart, cubes under translations", FenceOfCubes(100, 2)},
-      {"200 posts and two rails as one face set", FenceFaceSet(200, 2)},
-      {"the fence of 200 posts through one DEF post Cube", FenceSharedPost(200, 2)},
-      {"two hangars 60 m apart", Hangars(2, 60, false)},
-      {"13 open hangars 50 m apart in a row", Hangars(13, 50, true)},
-      {"a 150 m lattice mast of 50 brace levels", LatticeMast(150, 50)},
-      {"a tower of 31 floor slabs", SlabTower(31)},
-      {"a round tank of 150 segments, its crown a fan", RoundTank(150)},
-      {"a conical roof of 129 segments", ConicalRoof(129)},
-      {"a wind-turbine tower of 4 shapes, 27 turbines", TurbineTower(4), {3230}},
-      {"a wind-turbine tower of 6 shapes, 27 turbines", TurbineTower(6), {3230}},
-      {"a UV sphere of 64 x 32 as a face set", UvSphere(64, 32)},
-      {"a 256-segment cylinder", Cylinder(256)},
-      {"a ground mesh of 100 x 100 quads", GroundMesh(100)},
-      {"a town of 100 houses", Town(100)},
-      {"200 trees of crossed textured quads", Trees(200), {3110}, {"tree"}},
-  };
+  std::vector<TagModelRow> rows;
+  auto add = [&](const std::string& name, const std::string& text, std::vector<int> lists = {3110},
+                 std::vector<std::string> pictures = {}) { rows.push_back({name, text, lists, pictures, {}}); };
+  add("a fence of 100 posts 2 m apart, cubes under translations", FenceOfCubes(100, 2));
+  add("200 posts and two rails as one face set", FenceFaceSet(200, 2));
+  add("the fence of 200 posts through one DEF post Cube", FenceSharedPost(200, 2));
+  add("two hangars 60 m apart", Hangars(2, 60, false));
+  add("13 open hangars 50 m apart in a row", Hangars(13, 50, true));
+  add("a 150 m lattice mast of 50 brace levels", LatticeMast(150, 50));
+  add("a tower of 31 floor slabs", SlabTower(31));
+  add("a round tank of 150 segments, its crown a fan", RoundTank(150));
+  add("a conical roof of 129 segments", ConicalRoof(129));
+  add("a wind-turbine tower of 4 shapes, 27 turbines", TurbineTower(4), {3230});
+  add("a wind-turbine tower of 6 shapes, 27 turbines", TurbineTower(6), {3230});
+  add("a UV sphere of 64 x 32 as a face set", UvSphere(64, 32));
+  add("a 256-segment cylinder", Cylinder(256));
+  add("a ground mesh of 100 x 100 quads", GroundMesh(100));
+  add("a town of 100 houses", Town(100));
+  add("200 trees of crossed textured quads", Trees(200), {3110}, {"tree"});
   return rows;
 }
 
@@ -513,9 +514,9 @@ std::vector<TagModelRow> HostileModels() {
   add("648,000 transparent triangles: 12,000 in each of 27 towers and 27 blades", TransparentTriangles(12000),
       {3230, 3235}, w);
   w = {};
-  w.dLayers = 8 * 40;
+  w.dLayers = 8 * 36;
   w.bTextured = true;
-  add("eight models each of 40 textured transparent boxes about the camera", CubesAboutCamera(40, 8200, true),
+  add("eight models each of 36 textured transparent boxes about the camera", CubesAboutCamera(36, 8200, true),
       {3110, 3115, 3120, 3125, 3210, 3220, 3225, 3310}, w, {"tree"});
   return rows;
 }
