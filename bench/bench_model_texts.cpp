@@ -6,7 +6,9 @@
 // what the reader and the start-up's check say of each.
 //
 //   bench_model_texts list [build-dir]
-//   bench_model_texts <build-dir> <folder> <row: o0.. ordinary, h0.. hostile> [text file to write]
+//   bench_model_texts <build-dir> <folder> <row: o0.. ordinary, h0.. hostile, or a model text file> [text file to write]
+//
+// A model text file stands in for the apron alone.
 #include <unistd.h>
 
 #include <cstdio>
@@ -77,6 +79,11 @@ bool WriteArchive(const std::string& source, const std::string& path, const TagM
 }
 
 bool RowOf(const std::string& id, TagModelRow& row) {
+  if (std::filesystem::is_regular_file(id)) {
+    std::ifstream in(id, std::ios::binary);
+    row = TagModelRow{id, std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), {3110}, {}, {}};
+    return true;
+  }
   const std::vector<TagModelRow> rows = id[0] == 'h' ? HostileModels() : OrdinaryModels();
   const size_t i = size_t(std::atoi(id.c_str() + 1));
   if ((id[0] != 'h' && id[0] != 'o') || i >= rows.size()) return false;
