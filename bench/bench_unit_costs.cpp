@@ -9,7 +9,10 @@
 //   LP_NUM_THREADS=2 taskset -c 6,7 build/bench_unit_costs [default | high | both] [row ...]
 //
 // A row is named by a word of its kind (e.g. "sky", "fill"). Each row prints
-// the unit cost, the fit's intercept and r2, and the sizes' own times.
+// the unit cost, the fit's intercept and r2, and the sizes' own times; with
+// CRV44_UNIT_RUNS=n it is measured n times and prints the median of the
+// slopes with their range (another program loading the machine moves a run's
+// slope by up to half).
 #include <sched.h>
 
 #include <algorithm>
@@ -415,6 +418,8 @@ TagResult Run(TOffscreenView& view, const TagRow& row, int nFrames) {
 
 int main(int argc, char** argv) {
   std::string which = argc > 1 ? argv[1] : "both";
+  const char* pRuns = std::getenv("CRV44_UNIT_RUNS");
+  const int nRuns = std::max(1, pRuns ? std::atoi(pRuns) : 1);
   std::vector<std::string> only;
   for (int i = 2; i < argc; ++i) only.push_back(argv[i]);
   std::string err;
@@ -502,8 +507,15 @@ int main(int argc, char** argv) {
       bool bWanted = only.empty();
       for (const std::string& w : only) bWanted |= std::strstr(row.Kind, w.c_str()) != nullptr;
       if (!bWanted) continue;
-      const TagResult r = Run(view, row, 9);
+      std::vector<TagResult> runs;
+      for (int i = 0; i < nRuns; ++i) runs.push_back(Run(view, row, 9));
+      std::sort(runs.begin(), runs.end(),
+                [](const TagResult& a, const TagResult& b) { return a.FitMs.dSlope < b.FitMs.dSlope; });
+      const TagResult& r = runs[runs.size() / 2];
       const double unit = r.FitMs.dSlope * row.dScale;
+      if (nRuns > 1)
+        std::printf("%-28s %-7s %dc %9.4g %-13s median of %d runs, %.4g to %.4g\n", row.Kind, q.Name, nCores, unit,
+                    row.Unit, nRuns, runs.front().FitMs.dSlope * row.dScale, runs.back().FitMs.dSlope * row.dScale);
       slopes.emplace_back(row.Kind, unit);
       std::printf("%-28s %-7s %dc %9.4g %-13s %8.2f ms %5.3f  ", row.Kind, q.Name, nCores, unit, row.Unit,
                   r.FitMs.dIntercept, r.FitMs.dR2);
