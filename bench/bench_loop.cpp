@@ -7,7 +7,8 @@
 // shown, from outside, as Ctrl+W sets it); CRV44_BENCH_CAMERA="x y z tx ty tz"
 // holds the outside view's camera at (x, y, z) looking at (tx, ty, tz), as
 // the view does with tracking off (C), to watch one place such as the apron's
-// model at the origin while the flight goes on; CRV44_BENCH_SHOT names a file the
+// model at the origin while the flight goes on (both points from the wind
+// farm's place with situation 7); CRV44_BENCH_SHOT names a file the
 // last frame is saved to, to see what was measured. The camera's place and
 // direction when the measurement starts and ends go with the figures.
 // It times every tick of the program's timer and counts the frames that reach
@@ -35,6 +36,7 @@
 
 #include "aircraft/JSBSimModel.h"
 #include "platform/Forms.h"
+#include "scenery/WindTurbines.h"
 #include "shell/TDlgStartup.h"
 #include "shell/TFormRenderer.h"
 #include "shell/TSceneManager.h"
@@ -46,6 +48,8 @@ using BenchClock = std::chrono::steady_clock;
 
 // The situation Ctrl+6 sets: before the first end by night, every light group on.
 const int kApproachByNight = 4;
+// The situation Ctrl+W sets: the wind farm shown, seen from outside.
+const int kWindFarm = 7;
 
 struct TagLoopStats {
   std::string File;
@@ -187,9 +191,11 @@ void SetAskedView(TSceneManager* pSM) {
   }
   if (g_Stats.HeldCamera) {
     const float* c = g_Stats.Camera;
+    const SbVec3f from =
+        g_Stats.Situation == kWindFarm ? pSM->m_pWindPowerPlant->GetPosition() : SbVec3f(0, 0, 0);
     pSM->ToggleCameraTracking();
-    pSM->Camera()->position.setValue(c[0], c[1], c[2]);
-    pSM->Camera()->pointAt(SbVec3f(c[3], c[4], c[5]), SbVec3f(0, 0, 1));
+    pSM->Camera()->position.setValue(from + SbVec3f(c[0], c[1], c[2]));
+    pSM->Camera()->pointAt(from + SbVec3f(c[3], c[4], c[5]), SbVec3f(0, 0, 1));
   }
 }
 

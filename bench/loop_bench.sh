@@ -33,8 +33,10 @@
 # LOOP_BENCH_MODEL_QUALITIES (default 0, the default entry; 3 is High), by day,
 # from an outside camera held at LOOP_BENCH_MODEL_CAMERA ("x y z tx ty tz",
 # default "-60 -60 40 60 60 5": over the apron's corner, looking across it,
-# where the model stands), or from outside at the wind farm shown (Ctrl+W)
-# for a row that stands in for the farm's tower or blades; LOOP_BENCH_SHOTS
+# where the model stands), or, for a row that stands in for the farm's tower
+# or blades, with the wind farm shown (Ctrl+W) from a camera held at
+# LOOP_BENCH_FARM_CAMERA (default "700 700 150 -200 -200 60" from the farm's
+# place: over its corner, looking across it); LOOP_BENCH_SHOTS
 # names a folder each row's last frame is saved to. With LOOP_BENCH_MODELS
 # set the other rows run only when LOOP_BENCH_ONLY asks for them.
 set -u
@@ -182,7 +184,8 @@ for m in "${models[@]}"; do
   "$build/bench_model_texts" "$build" "$dir" "$m" > "$work/model.$mi.txt" 2>&1 || continue
   # The wind farm's models are seen with the farm shown, from outside (Ctrl+W).
   situation=-1 camera=${LOOP_BENCH_MODEL_CAMERA:-"-60 -60 40 60 60 5"}
-  grep -qE 'in lists.* (3230|3235)' "$work/model.$mi.txt" && situation=7 camera=
+  grep -qE 'in lists.* (3230|3235)' "$work/model.$mi.txt" &&
+    situation=7 camera=${LOOP_BENCH_FARM_CAMERA:-"700 700 150 -200 -200 60"}
   for q in ${LOOP_BENCH_MODEL_QUALITIES:-0}; do
     for r in $(seq "$runs"); do
       shot=
