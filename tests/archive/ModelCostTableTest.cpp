@@ -145,6 +145,50 @@ INSTANTIATE_TEST_SUITE_P(Table, OrdinaryModel, ::testing::Range(size_t(0), Ordin
                            return (kRefusedByTheOldBounds.count(name) ? "DISABLED_" : "") + TestName(name);
                          });
 
+// Each shipped model four times over in its own list, 500 m apart: the world
+// with four times as many of each, as a modeller adds more of them.
+std::vector<int> ShippedModelLists() {
+  std::vector<int> lists;
+  for (const TagDataItem& item : TDataBanker::RequiredItems())
+    if (item.Request == rqShape) lists.push_back(item.nListId);
+  return lists;
+}
+
+TagModelRow FourTimesOver(int nListId) {
+  TBuiltArchiveLists archive;
+  std::string text;
+  const TKXChunkList* pList = archive.List(nListId);
+  for (int i = 0; pList && i < pList->GetNumChunks(); ++i)
+    if (pList->GetChunk(i)->GetType() == ctVrmlShape)
+      text.assign(reinterpret_cast<const char*>(pList->GetChunk(i)->Common().pData), pList->GetChunk(i)->Common().nSize);
+  // The node after the header line, drawn four times.
+  if (!text.empty() && text[0] == '#') text.erase(0, text.find('\n'));
+  std::string four = "#Inventor V2.1 ascii\nSeparator {\n";
+  for (int i = 0; i < 4; ++i)
+    four += "Separator { Translation { translation " + std::to_string(500 * i) + " 0 0 }\n" + text + "\n}\n";
+  return {"the model of list " + std::to_string(nListId) + " four times over", four + "}\n", {nListId}, {}, {}};
+}
+
+// The shipped models the old bounds refused four times over: their layers
+// over the view were summed as if the copies 500 m apart lay one over another.
+const std::set<int> kRefusedFourTimesByTheOldBounds = {3110, 3115, 3120, 3125, 3210, 3220, 3230, 3235};
+
+class ShippedModel : public ::testing::TestWithParam<int> {
+ protected:
+  static void SetUpTestSuite() { ASSERT_TRUE(InitCoinSystem()); }
+};
+
+TEST_P(ShippedModel, FourTimesOverIsTaken) {
+  const TagModelRow row = FourTimesOver(GetParam());
+  EXPECT_EQ(Refusal(row), "") << row.Name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ShippedModel, ::testing::ValuesIn(ShippedModelLists()),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return (kRefusedFourTimesByTheOldBounds.count(info.param) ? "DISABLED_List" : "List") +
+                                  std::to_string(info.param);
+                         });
+
 // Each crafted row in a child of its own, where the sky node is registered
 // (the reader's own tests need it unregistered): the child ends with 0 when
 // the check refuses the row or the row keeps to the outcome, else with 1,
