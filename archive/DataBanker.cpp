@@ -26,6 +26,7 @@
 #include "platform/Graphics.h"
 #include "platform/SoundSystem.h"
 #include "platform/System.h"
+#include "scenery/WindFarm.h"
 
 TDataBanker* g_pDataBanker = nullptr;
 
@@ -255,12 +256,9 @@ const std::vector<TagDataItem>& TDataBanker::RequiredItems() {
 }
 
 int TDataBanker::ModelCopies(int nListId) {
-  // The wind farm: three groups of nine turbines, each a tower and its blades.
-  switch (nListId) {
-    case 3230:
-    case 3235: return 27;
-    default: return 1;
-  }
+  // The wind farm says how many it draws; every other model is drawn once.
+  const int nFarm = WindFarmCopies(nListId);
+  return nFarm > 0 ? nFarm : 1;
 }
 
 bool TDataBanker::FailedItem(TagDataItem& item) {

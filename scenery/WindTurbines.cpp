@@ -12,18 +12,16 @@
 #include "archive/DataBanker.h"
 #include "platform/System.h"
 #include "scenery/SceneNodes.h"
+#include "scenery/WindFarm.h"
 
 namespace {
 const float kAmbient = 0.5f;
-const int kTowerModel = 3230;
-const int kBladeModel = 3235;
 const float kHubHeight = 81.0f;
 const float kBladeStartAngle = 0.1f;
 // Revolutions per second: the base plus up to half a turn more, times the factor.
 const double kBladeBaseSpeed = 0.1;
 const double kBladeRandomSpeed = 0.5;
 const float kSpacing = 200.0f;
-const int kTurbinesPerGroup = 9;
 
 // Models the archive lacks are left out: a null child would crash the graph.
 void AddModel(SoGroup* pParent, int nListId, bool bTurn) {
@@ -60,7 +58,7 @@ void TWindTurbine::Build(SoGroup* root, SbVec3f position, double factor) {
   AddWhiteEnvironment(pSep, kAmbient, false);
   m_pXf = AddTranslation(pSep, position);
 
-  AddModel(pSep, kTowerModel, true);
+  AddModel(pSep, KX_WIND_TOWER_MODEL, true);
 
   AddTranslation(pSep, SbVec3f(0.0f, 0.0f, kHubHeight));
 
@@ -71,7 +69,7 @@ void TWindTurbine::Build(SoGroup* root, SbVec3f position, double factor) {
   pRotor->on = TRUE;
   pSep->addChild(pRotor);
 
-  AddModel(pSep, kBladeModel, true);
+  AddModel(pSep, KX_WIND_BLADE_MODEL, true);
 }
 
 TWindPowerPlant::TWindPowerPlant(SoGroup* root, SbVec3f position, double factor) : m_pXf(nullptr) {
@@ -81,9 +79,12 @@ TWindPowerPlant::TWindPowerPlant(SoGroup* root, SbVec3f position, double factor)
 
   // Sibling transforms add up: each group stands relative to the one before.
   const float s = kSpacing;
-  AddGroup(pRoot, SbVec3f(0.0f, 0.0f, 0.0f), s, factor);
-  AddGroup(pRoot, SbVec3f(-2.75f * s, -2.85f * s, 0.0f), s, factor);
-  AddGroup(pRoot, SbVec3f(-2.75f * s * 1.35f, -2.85f * s * 1.25f, 0.0f), s, factor);
+  const SbVec3f origins[KX_WIND_GROUPS] = {
+      SbVec3f(0.0f, 0.0f, 0.0f),
+      SbVec3f(-2.75f * s, -2.85f * s, 0.0f),
+      SbVec3f(-2.75f * s * 1.35f, -2.85f * s * 1.25f, 0.0f),
+  };
+  for (const SbVec3f& origin : origins) AddGroup(pRoot, origin, s, factor);
 }
 
 void TWindPowerPlant::SetVisible(bool show) {
@@ -106,7 +107,7 @@ void TWindPowerPlant::AddGroup(SoGroup* root, SbVec3f origin, float spacing, dou
   AddTranslation(pRoot, origin);
 
   const float s = spacing;
-  const SbVec3f offsets[kTurbinesPerGroup] = {
+  const SbVec3f offsets[KX_WIND_TURBINES_PER_GROUP] = {
       SbVec3f(0.0f, 0.0f, 0.0f),
       SbVec3f(0.0f, s + 50.0f, 0.0f),
       SbVec3f(0.0f, 2.0f * s + 75.0f, 0.0f),

@@ -1,5 +1,5 @@
 #pragma once
-// A landmark shown on demand: 27 wind turbines in three groups of nine, each a
+// A landmark shown on demand: wind turbines in groups (WindFarm.h), each a
 // tower with blades turning at a random speed of its own. Rotor nodes move the
 // blades from real time; nothing updates the farm after it is built.
 #include <Inventor/SbVec3f.h>
