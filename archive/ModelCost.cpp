@@ -15,6 +15,7 @@
 #include <Inventor/nodes/SoCylinder.h>
 #include <Inventor/nodes/SoFaceSet.h>
 #include <Inventor/nodes/SoIndexedFaceSet.h>
+#include <Inventor/nodes/SoMatrixTransform.h>
 #include <Inventor/nodes/SoResetTransform.h>
 #include <Inventor/nodes/SoSphere.h>
 #include <Inventor/nodes/SoSwitch.h>
@@ -23,10 +24,12 @@ namespace scene_text {
 
 namespace {
 
+// The library makes the normals a model does not give by comparing, at each
 // vertex position, every pair of faces that meet there (it matches positions,
 // not indices): the work grows with the square of the faces at one position.
-// The most vertices of the listed ones at one position, -0 taken as 0.
-uint64_t MostAtOnePosition(const SoMFVec3f& points, const int32_t* pIndices, int nIndices) {
+// The most vertices of the listed ones at one position, -0 taken as 0, and
+// the sum over the positions of the square of their number.
+uint64_t AtPositions(const SoMFVec3f& points, const int32_t* pIndices, int nIndices, double& dSquares) {
   struct TKey {
     float x, y, z;
     bool operator==(const TKey& o) const { return x == o.x && y == o.y && z == o.z; }
@@ -40,10 +43,14 @@ uint64_t MostAtOnePosition(const SoMFVec3f& points, const int32_t* pIndices, int
   };
   std::unordered_map<TKey, uint64_t, THash> counts;
   uint64_t nMost = 0;
+  dSquares = 0;
   for (int i = 0; i < nIndices; ++i) {
     if (pIndices[i] < 0 || pIndices[i] >= points.getNum()) continue;
     const SbVec3f& p = points[pIndices[i]];
-    nMost = std::max(nMost, ++counts[TKey{p[0] + 0.0f, p[1] + 0.0f, p[2] + 0.0f}]);
+    const uint64_t n = ++counts[TKey{p[0] + 0.0f, p[1] + 0.0f, p[2] + 0.0f}];
+    // (n + 1)^2 - n^2 as each one more arrives.
+    dSquares += double(2 * n - 1);
+    nMost = std::max(nMost, n);
   }
   return nMost;
 }
@@ -61,6 +68,7 @@ void AddFace(const TagDrawState& s, const SoMFVec3f& points, const int32_t* pInd
   if (!s.pFaces || nIndices < 3) return;
   TagFillTriangle t;
   t.bReset = s.bReset;
+  t.nClass = s.bBlended ? (s.bTextured ? fcBlendedTextured : fcBlended) : (s.bTextured ? fcTextured : fcOpaque);
   Placed(s, points[pIndices[0]], t.P[0]);
   Placed(s, points[pIndices[1]], t.P[2]);
   for (int i = 2; i < nIndices; ++i) {
@@ -76,14 +84,22 @@ void AddFace(const TagDrawState& s, const SoMFVec3f& points, const int32_t* pInd
 TagShapeWork IndexedFaceSetWork(const SoNode& node, const TagDrawState& s) {
   const SoMFInt32& coords = static_cast<const SoIndexedFaceSet&>(node).coordIndex;
   TagShapeWork w;
-  for (int i = 0; i < coords.getNum(); ++i) w.nVertices += coords[i] >= 0 ? 1 : 0;
+  for (int i = 0, nRun = 0; i <= coords.getNum(); ++i)
+    if (i == coords.getNum() || coords[i] < 0) {
+      w.nTriangles += nRun >= 3 ? uint64_t(nRun - 2) : 0;
+      nRun = 0;
+    } else {
+      ++w.nVertices;
+      ++nRun;
+    }
   if (s.pPoints)
     for (int i = 0, nStart = 0; i <= coords.getNum(); ++i)
       if (i == coords.getNum() || coords[i] < 0) {
         AddFace(s, *s.pPoints, coords.getValues(0) + nStart, i - nStart);
         nStart = i + 1;
       }
-  if (s.nNormals == 0 && s.pPoints) w.nFacesAtOnePoint = MostAtOnePosition(*s.pPoints, coords.getValues(0), coords.getNum());
+  if (s.nNormals == 0 && s.pPoints)
+    w.nFacesAtOnePoint = AtPositions(*s.pPoints, coords.getValues(0), coords.getNum(), w.dComparisons);
   return w;
 }
 
@@ -98,11 +114,12 @@ TagShapeWork FaceSetWork(const SoNode& node, const TagDrawState& s) {
   for (int i = 0; i < counts.getNum(); ++i) {
     faces.push_back(counts[i] == SO_END_FACE_INDEX ? uint64_t(s.nCoords - nStart) - w.nVertices : uint64_t(counts[i]));
     w.nVertices += faces.back();
+    w.nTriangles += faces.back() >= 3 ? faces.back() - 2 : 0;
   }
   if (!s.pPoints) return w;
   std::vector<int32_t> indices(size_t(w.nVertices));
   for (size_t i = 0; i < indices.size(); ++i) indices[i] = int32_t(nStart + int64_t(i));
-  if (s.nNormals == 0) w.nFacesAtOnePoint = MostAtOnePosition(*s.pPoints, indices.data(), int(indices.size()));
+  if (s.nNormals == 0) w.nFacesAtOnePoint = AtPositions(*s.pPoints, indices.data(), int(indices.size()), w.dComparisons);
   size_t nAt = 0;
   for (uint64_t n : faces) {
     AddFace(s, *s.pPoints, indices.data() + nAt, int(n));
@@ -136,10 +153,21 @@ TagShapeWork SolidWork(const SoNode& node, const TagDrawState& s) {
     corners.set1Value(i, SbVec3f(i & 1 ? half[0] : -half[0], i & 2 ? half[1] : -half[1], i & 4 ? half[2] : -half[2]));
   static const int32_t kSides[6][4] = {{0, 1, 3, 2}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 3, 7, 5}};
   for (const auto& side : kSides) AddFace(s, corners, side, 4);
-  return {nVertices, 0};
+  // The library's triangles number no more than its vertices.
+  TagShapeWork w;
+  w.nVertices = w.nTriangles = nVertices;
+  return w;
 }
 
 std::string Transformed(const SoNode& node, TagDrawState& s) {
+  // A matrix whose last column is not 0 0 0 1 divides by a w that may change
+  // sign across a face: the rasteriser then fills the plane out to the far
+  // plane, whatever the face's size.
+  if (node.isOfType(SoMatrixTransform::getClassTypeId())) {
+    const SbMatrix& m = static_cast<const SoMatrixTransform&>(node).matrix.getValue();
+    if (m[0][3] != 0 || m[1][3] != 0 || m[2][3] != 0 || m[3][3] != 1)
+      return "MatrixTransform non affine (ultima colonna diversa da 0 0 0 1: proietta le facce fino al piano lontano)";
+  }
   SoGetMatrixAction action{SbViewportRegion()};
   action.apply(const_cast<SoNode*>(&node));
   s.Xf.multLeft(SbDPMatrix(action.getMatrix()));
@@ -161,9 +189,13 @@ bool Walk(const TagSceneNode& node, TagDrawState& s, uint64_t nSteps, TagModelWo
       if (!Walk(*node.Children[i], state, nSteps + i + 1, work, why)) return false;
     return true;
   };
-  if (++work.nVisits > uint64_t(KX_MAX_MODEL_VISITS))
-    return why.Refuse(node.nAt, "oltre " + std::to_string(KX_MAX_MODEL_VISITS) +
-                                    " nodi visitati per disegnare il modello (ogni nodo condiviso contato per ogni percorso)");
+  ++work.nVisits;
+  work.Count[ckVisit] += 1;
+  if (rule.Group == gkSeparator) {
+    work.Count[ckSeparator] += 1;
+    work.Count[ckCacheBuilt] += 1;
+  }
+  if (rule.bSky) work.Count[ckSkyBand] += 1;
   if (rule.bShape) {
     work.nPathSteps += nSteps;
     if (work.nPathSteps > uint64_t(KX_MAX_MODEL_PATH_STEPS))
@@ -175,14 +207,20 @@ bool Walk(const TagSceneNode& node, TagDrawState& s, uint64_t nSteps, TagModelWo
     if (!broken.empty()) return why.Refuse(node.nAt, std::move(broken));
   }
   if (rule.bShape) {
-    const TagShapeWork w = rule.pWork ? rule.pWork(*node.pBuilt, s) : TagShapeWork{rule.nOwnSize, 0};
+    TagShapeWork w;
+    if (rule.pWork) w = rule.pWork(*node.pBuilt, s);
+    else w.nVertices = w.nTriangles = rule.nOwnSize;
+    const bool bBlended = s.bBlended || s.bTextured;
     work.nVertices += w.nVertices;
-    if (work.nVertices > uint64_t(KX_MAX_MODEL_VERTICES))
-      return why.Refuse(node.nAt, "oltre " + std::to_string(KX_MAX_MODEL_VERTICES) + " vertici disegnati");
     work.nFacesAtOnePoint = std::max(work.nFacesAtOnePoint, w.nFacesAtOnePoint);
-    if (work.nFacesAtOnePoint > uint64_t(KX_MAX_FACES_AT_ONE_POINT))
-      return why.Refuse(node.nAt, std::to_string(w.nFacesAtOnePoint) + " facce in un punto, oltre " +
-                                      std::to_string(KX_MAX_FACES_AT_ONE_POINT) + " (normali fatte dalla libreria)");
+    work.Count[bBlended ? ckBlendedShape : ckShape] += 1;
+    work.Count[ckVertex] += double(w.nVertices);
+    work.Count[ckVertexFirst] += double(w.nVertices);
+    if (bBlended) {
+      work.Count[ckBlendedTriangle] += double(w.nTriangles);
+      work.Count[ckBlendedTriangleFirst] += double(w.nTriangles);
+    }
+    work.Count[ckNormalComparison] += w.dComparisons;
   }
   switch (rule.Group) {
     case gkNone: return true;

@@ -31,6 +31,11 @@ const TagKindInfo kKinds[] = {
 namespace {
 
 TagNodeRule Plain(const char* pType, std::vector<TagFieldRule> fields) { return {pType, std::move(fields)}; }
+TagNodeRule Sky(const char* pType, std::vector<TagFieldRule> fields) {
+  TagNodeRule rule{pType, std::move(fields)};
+  rule.bSky = true;
+  return rule;
+}
 TagNodeRule Group(const char* pType, TGroupKind kind, std::vector<TagFieldRule> fields) {
   return {pType, std::move(fields), kind};
 }
@@ -96,7 +101,11 @@ const std::vector<TagNodeRule>& NodeTable() {
                  // The library passes over a list written empty: the one in force stays.
                  const SoMaterial& m = static_cast<const SoMaterial&>(n);
                  if (m.diffuseColor.getNum() > 0) s.nDiffuse = m.diffuseColor.getNum();
-                 if (m.transparency.getNum() > 0) s.nTransparency = m.transparency.getNum();
+                 if (m.transparency.getNum() > 0) {
+                   s.nTransparency = m.transparency.getNum();
+                   s.bBlended = false;
+                   for (int i = 0; i < m.transparency.getNum(); ++i) s.bBlended = s.bBlended || m.transparency[i] > 0;
+                 }
                  return std::string();
                }),
       Property("BaseColor", {{"rgb", fkMFColor, 0, 1, {}}},
@@ -131,11 +140,15 @@ const std::vector<TagNodeRule>& NodeTable() {
                  s.nTexCoords = static_cast<const SoTextureCoordinate2&>(n).point.getNum();
                  return std::string();
                }),
-      Plain("Texture2",
-            {{"wrapS", fkEnum, 0, 0, {"REPEAT", "CLAMP"}},
-             {"wrapT", fkEnum, 0, 0, {"REPEAT", "CLAMP"}},
-             {"model", fkEnum, 0, 0, {"MODULATE", "DECAL", "BLEND", "REPLACE"}},
-             {"blendColor", fkColor, 0, 1, {}}}),
+      Property("Texture2",
+               {{"wrapS", fkEnum, 0, 0, {"REPEAT", "CLAMP"}},
+                {"wrapT", fkEnum, 0, 0, {"REPEAT", "CLAMP"}},
+                {"model", fkEnum, 0, 0, {"MODULATE", "DECAL", "BLEND", "REPLACE"}},
+                {"blendColor", fkColor, 0, 1, {}}},
+               [](const SoNode&, TagDrawState& s) {
+                 s.bTextured = true;
+                 return std::string();
+               }),
       Plain("ShapeHints",
             {{"vertexOrdering", fkEnum, 0, 0, {"UNKNOWN_ORDERING", "CLOCKWISE", "COUNTERCLOCKWISE"}},
              {"shapeType", fkEnum, 0, 0, {"UNKNOWN_SHAPE_TYPE", "SOLID"}},
@@ -159,11 +172,11 @@ const std::vector<TagNodeRule>& NodeTable() {
       Plain("Info", {{"string", fkString, 0, 0, {}}}),
       Plain("Label", {{"label", fkName, 0, 0, {}}}),
       // The sky band; registered by the start-up, read only once it is.
-      Plain("SoSkyNode",
-            {{"horizonColor", fkColor, 0, 1, {}},
-             {"horizonHeight", fkFloat, -kFar, kFar, {}},
-             {"skyBottomColor", fkColor, 0, 1, {}},
-             {"skyTopColor", fkColor, 0, 1, {}}}),
+      Sky("SoSkyNode",
+          {{"horizonColor", fkColor, 0, 1, {}},
+           {"horizonHeight", fkFloat, -kFar, kFar, {}},
+           {"skyBottomColor", fkColor, 0, 1, {}},
+           {"skyTopColor", fkColor, 0, 1, {}}}),
       // Shapes
       Shape("IndexedFaceSet",
             {{"coordIndex", fkMFInt32, -1, kIndexMax, {}},

@@ -10,7 +10,7 @@
 #include <Inventor/elements/SoMaterialBindingElement.h>
 #include <Inventor/elements/SoNormalBindingElement.h>
 
-#include "archive/FillDepth.h"
+#include "archive/ViewFill.h"
 
 class SoMFVec3f;
 class SoNode;
@@ -53,6 +53,10 @@ struct TagDrawState {
   SbDPMatrix Xf = SbDPMatrix::identity();
   bool bReset = false;
   std::vector<TagFillTriangle>* pFaces = nullptr;
+  // What the shapes drawn next cost the rasteriser: a transparency in the
+  // material in force sends them through the transparency pass, blended; a
+  // texture in force is sampled (and may hold transparent pixels too).
+  bool bBlended = false, bTextured = false;
   int64_t Materials() const { return nTransparency > 1 ? std::min(nDiffuse, nTransparency) : nDiffuse; }
 };
 
@@ -73,6 +77,8 @@ typedef std::string (*TDrawRule)(const SoNode& node, TagDrawState& s);
 // normals (0 when the model gives them).
 struct TagShapeWork {
   uint64_t nVertices = 0, nFacesAtOnePoint = 0;
+  uint64_t nTriangles = 0;   // triangles drawn
+  double dComparisons = 0;   // pairs of faces compared making its normals
 };
 typedef TagShapeWork (*TWorkRule)(const SoNode& node, const TagDrawState& s);
 
@@ -84,6 +90,7 @@ struct TagNodeRule {
   uint64_t nOwnSize = 0;      // vertices it makes by itself, towards the size bound
   TDrawRule pDraw = nullptr;  // none: it changes nothing the checks follow
   TWorkRule pWork = nullptr;  // none: its vertices are its own size
+  bool bSky = false;          // draws a band over the view wherever it is
 };
 
 // Everything a model may contain, and the rule of a type by its name in the

@@ -30,7 +30,7 @@
 #include <Inventor/nodes/SoGroup.h>
 #include <Inventor/nodes/SoNode.h>
 
-#include "archive/FillDepth.h"
+#include "archive/CostTable.h"
 #include "archive/ModelCost.h"
 #include "archive/SceneGrammar.h"
 #include "archive/SceneTokens.h"
@@ -376,9 +376,6 @@ bool Measure(TagSceneNode& node, int nLevel, TagWhy& why) {
   if (node.nSize > uint64_t(KX_MAX_MODEL_SIZE))
     return why.Refuse(node.nAt, "dimensione oltre " + std::to_string(KX_MAX_MODEL_SIZE) +
                                     " (nodi, valori e vertici, ogni parte condivisa contata per ogni via)");
-  if (node.nShapes > uint64_t(KX_MAX_MODEL_SHAPES))
-    return why.Refuse(node.nAt, "oltre " + std::to_string(KX_MAX_MODEL_SHAPES) +
-                                    " forme disegnate (ogni parte condivisa contata per ogni via)");
   if (nLevel - 1 + node.nDepth > KX_MAX_SCENE_NESTING) return why.Refuse(node.nAt, levels());
   return true;
 }
@@ -429,12 +426,19 @@ SoNode* ReadChecked(const uint8_t* pText, size_t nLen, TagWhy& why, TagModelWork
   state.pFaces = &faces;
   if (bOk) bOk = Walk(*pRoot, state, 0, work, why);
   if (bOk) {
-    work.dFillDepth = FillDepth(faces, KX_FILL_DEPTH_PIECES);
-    if (work.dFillDepth > KX_MAX_MODEL_FILL_DEPTH) {
-      bOk = why.Refuse(pRoot->nAt, "oltre " + Number(KX_MAX_MODEL_FILL_DEPTH) + " strati di facce sulla vista (" +
-                                       LayersText(work.dFillDepth) + ": facce che una linea di vista attraversa)");
+    double dWeights[KX_FILL_CLASSES];
+    FillWeights(dWeights);
+    const TagViewFill fill = ViewFill(faces, dWeights, KX_VIEW_FILL_STEPS);
+    work.dLayers = fill.Total();
+    for (int i = 0; i < KX_FILL_CLASSES; ++i) work.Count[ckFillOpaque + i] = fill.Layers[i];
+    for (int q = 0; q < KX_QUALITIES; ++q) {
+      work.dFrameMs[q] = FrameMs(work.Count, q);
+      work.dFirstFrameMs[q] = FirstFrameMs(work.Count, q);
     }
+    std::string over = OverBudget(work.Count, "");
+    if (!over.empty()) bOk = why.Refuse(pRoot->nAt, std::move(over));
   }
+  if (work.bKeepFaces) work.Faces = std::move(faces);
   // The reader's references go; a graph handed over keeps its root alive.
   SoNode* pNode = bOk ? pRoot->pBuilt : nullptr;
   if (pNode) pNode->ref();
@@ -449,6 +453,7 @@ SoNode* ReadChecked(const uint8_t* pText, size_t nLen, TagWhy& why, TagModelWork
 SoNode* ReadSceneText(const uint8_t* pText, size_t nLen, TagSceneRefusal* pWhy, TagModelWork* pWork) {
   TagWhy why;
   TagModelWork work;
+  work.bKeepFaces = pWork && pWork->bKeepFaces;
   SoNode* pNode = ReadChecked(pText, nLen, why, work);
   if (pWork) *pWork = work;
   if (!pNode && pWhy) {

@@ -56,10 +56,10 @@ int main(int argc, char** argv) {
   TagModelWork work;
   SoNode* pModel = ReadSceneText(reinterpret_cast<const uint8_t*>(text.data()), text.size(), nullptr, &work);
   std::printf("%s:  %zu bytes of text, %llu nodes, %llu visits, %llu shapes, %llu path steps, size %llu, "
-              "%llu vertices, %llu faces at one point, depth %.2f\n",
+              "%llu vertices, %llu faces at one point, %.2f layers, frame %.1f / %.1f ms, first frame %.1f ms\n",
               pModel ? "worst model" : "refused", text.size(), (unsigned long long)work.nNodes, (unsigned long long)work.nVisits,
               (unsigned long long)work.nShapes, (unsigned long long)work.nPathSteps, (unsigned long long)work.nSize, (unsigned long long)work.nVertices,
-              (unsigned long long)work.nFacesAtOnePoint, work.dFillDepth);
+              (unsigned long long)work.nFacesAtOnePoint, work.dLayers, work.dFrameMs[cqDefault], work.dFrameMs[cqHigh], work.dFirstFrameMs[cqHigh]);
   if (!pModel) return 1;
   pModel->ref();
   pModel->unref();

@@ -48,7 +48,7 @@ class TWindPowerPlant {
   TWindTurbine* GetTurbine(int nIndex) const { return m_Turbines.at(size_t(nIndex)); }
 
  private:
-  void AddGroup(SoGroup* root, SbVec3f origin, float spacing, double factor);
+  void AddGroup(SoGroup* root, SbVec3f origin, double factor);
 
   SoTransform* m_pXf;
   TVecPtrTurbines m_Turbines;

@@ -187,8 +187,8 @@ inline std::string ModelText(const TagModelRecipe& r) {
 inline TagModelRecipe WorstModelRecipe() {
   TagModelRecipe r;
   r.bTransparent = true;
-  r.nFanTriangles = KX_MAX_FACES_AT_ONE_POINT;
-  r.nShapes = KX_MAX_MODEL_SHAPES - 2;
+  r.nFanTriangles = 128;
+  r.nShapes = 98;
   r.nShapesPerGroup = 100;
   r.nFillerBeforeShapes = 960;
   r.nStripTriangles = 2250;
