@@ -2,7 +2,9 @@
 // starts as the shipped program does, presses Start in the start-up dialog
 // with the quality CRV44_BENCH_QUALITY (0..3, default 0), sets the view
 // (CRV44_BENCH_VIEW=cockpit|outside) and, with CRV44_BENCH_NIGHT=1, the
-// approach end by night with every light group on (Ctrl+6) from that view.
+// approach end by night with every light group on (Ctrl+6) from that view;
+// CRV44_BENCH_SITUATION=n sets Ctrl's situation n instead (7: the wind farm
+// shown, from outside, as Ctrl+W sets it).
 // It times every tick of the program's timer and counts the frames that reach
 // the window for CRV44_BENCH_SECONDS (default 20) after CRV44_BENCH_WARMUP
 // seconds (default 3), then writes the figures to the file CRV44_BENCH_STATS
@@ -43,6 +45,7 @@ struct TagLoopStats {
   int Quality = 0;
   bool Outside = false;
   bool Night = false;
+  int Situation = -1;
   double Seconds = 20.0;
   double Warmup = 3.0;
 
@@ -147,7 +150,9 @@ void Finish(TSceneManager* pSM, double seconds) {
 
 // Sets the view asked for, once start-up is done.
 void SetAskedView(TSceneManager* pSM) {
-  if (g_Stats.Night) {
+  if (g_Stats.Situation >= 0) {
+    pSM->SetSituation(g_Stats.Situation);
+  } else if (g_Stats.Night) {
     // The worst view a pilot meets: the approach end by night with every light
     // group on, as Ctrl+6 gives it, seen from the asked view.
     pSM->SetSituation(kApproachByNight);
@@ -214,6 +219,7 @@ int main(int argc, char** argv) {
   const char* view = std::getenv("CRV44_BENCH_VIEW");
   b.Outside = view && std::strcmp(view, "outside") == 0;
   b.Night = EnvNumber("CRV44_BENCH_NIGHT", 0) != 0;
+  b.Situation = int(EnvNumber("CRV44_BENCH_SITUATION", -1));
   b.Seconds = EnvNumber("CRV44_BENCH_SECONDS", 20);
   b.Warmup = EnvNumber("CRV44_BENCH_WARMUP", 3);
   b.RenderUs.reserve(8192);

@@ -27,6 +27,13 @@
 # aerodrome's apron: "worst" (every bound at once) at Default, and "fill"
 # (the most layers of faces over the view) at Default and High;
 # LOOP_BENCH_ONLY matches them as "Default/worst/day/2", "High/fill/day/2".
+# Model rows: LOOP_BENCH_MODELS names rows of the model tables (bench_model_texts
+# list prints them: o0.. ordinary, h0.. crafted) or model text files (each in
+# place of the apron), each run on the first pair at the qualities in
+# LOOP_BENCH_MODEL_QUALITIES (default 0, the default entry; 3 is High), in the
+# cockpit by day, or from outside at the wind farm shown (Ctrl+W) for a row
+# that stands in for the farm's tower or blades. With LOOP_BENCH_MODELS set the
+# other rows run only when LOOP_BENCH_ONLY asks for them.
 set -u
 build=${1:?usage: loop_bench.sh <build-dir> [seconds]}
 seconds=${2:-20}
@@ -90,14 +97,14 @@ for q in 1 2 0 3; do
 done
 wanted() {  # quality view night cores
   local t; t="$(qname "$1")/$2/$([ "$3" = 1 ] && echo night || echo day)/$4"
-  [ -z "${LOOP_BENCH_ONLY:-}" ] || [[ "$t" =~ ${LOOP_BENCH_ONLY} ]]
+  if [ -z "${LOOP_BENCH_ONLY:-}" ]; then [ -z "${LOOP_BENCH_MODELS:-}" ]; else [[ "$t" =~ ${LOOP_BENCH_ONLY} ]]; fi
 }
 
 t_begin=$(date +%s)
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 
 # All cores, one run at a time.
-if [ "${LOOP_BENCH_ALL:-1}" != 0 ]; then
+if [ "${LOOP_BENCH_ALL:-1}" != 0 ] && { [ -z "${LOOP_BENCH_MODELS:-}" ] || [ -n "${LOOP_BENCH_ONLY:-}" ]; }; then
   start_x all
   dall=$xdisp
   i=0
@@ -162,6 +169,24 @@ for w in "${worst_rows[@]}"; do
     continue
   for r in $(seq "$runs"); do exe=$work/$1/bench_loop run "${disp[${pairs[0]}]}" "${pairs[0]}" "$2" cockpit 0 "$work/$1.$2.$r"; done
 done
+
+# The model tables' rows, on the first pair of cores.
+models=(${LOOP_BENCH_MODELS:-})
+mi=0
+for m in "${models[@]}"; do
+  mi=$((mi + 1))
+  dir=$work/model.$mi
+  "$build/bench_model_texts" "$build" "$dir" "$m" > "$work/model.$mi.txt" 2>&1 || continue
+  # The wind farm's models are seen with the farm shown, from outside (Ctrl+W).
+  situation=-1
+  grep -qE 'in lists.* (3230|3235)' "$work/model.$mi.txt" && situation=7
+  for q in ${LOOP_BENCH_MODEL_QUALITIES:-0}; do
+    for r in $(seq "$runs"); do
+      exe=$dir/bench_loop CRV44_BENCH_SITUATION=$situation \
+        run "${disp[${pairs[0]}]}" "${pairs[0]}" "$q" cockpit 0 "$work/model.$mi.$q.$r"
+    done
+  done
+done
 t_end=$(date +%s)
 
 val() { sed -n "s/^$2=//p" "$1" 2> /dev/null; }
@@ -208,7 +233,25 @@ for w in "${worst_rows[@]}"; do
       "$(val "$f" blocked_ms_per_s)" "$(val "$f" longest_gap_ms)"
   done
 done
+mi=0
+for m in "${models[@]}"; do
+  mi=$((mi + 1))
+  for q in ${LOOP_BENCH_MODEL_QUALITIES:-0}; do
+    for r in $(seq "$runs"); do
+      f=$work/model.$mi.$q.$r
+      if [ ! -e "$f.log" ]; then printf '%-8s %-8s  failed: %s\n' "$(qname "$q")" "$m" "$(tail -1 "$work/model.$mi.txt")"; continue; fi
+      if [ ! -s "$f" ]; then printf '%-8s %-8s %-11s %-5s  failed: %s\n' "$(qname "$q")" "$m" day 2 "$(tail -1 "$f.log")"; continue; fi
+      printf '%-8s %-8s %-11s %-5s %8s %8s %9s %8s %10s %9s %8s %6s %8s %10s %7s\n' "$(qname "$q")" "$m" day 2 \
+        "$(val "$f" ticks_per_s)" "$(val "$f" frames_per_s)" "$(ms "$(val "$f" render_tick_mean_us)")" \
+        "$(ms "$(val "$f" render_tick_p90_us)")" "$(ms "$(val "$f" present_tick_mean_us)")" "$(val "$f" plain_tick_median_us)" \
+        "$(val "$f" fm_step_median_us)" "$(val "$f" plain_tick_ratio)" "$(val "$f" start_to_first_frame_ms)" \
+        "$(val "$f" blocked_ms_per_s)" "$(val "$f" longest_gap_ms)"
+    done
+  done
+done
 for m in worst fill; do [ -s "$work/$m.txt" ] && echo "$m: $(tail -1 "$work/$m.txt")"; done
+mi=0
+for m in "${models[@]}"; do mi=$((mi + 1)); [ -s "$work/model.$mi.txt" ] && echo "$(tail -1 "$work/model.$mi.txt")"; done
 echo
 echo "build: $build; ${seconds} s per run after ${warmup} s from Start; 2-core runs ${#pairs[@]} at a time (cores ${pairs[*]});"
 echo "  4-core runs on cores $four"

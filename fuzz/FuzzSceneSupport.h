@@ -24,21 +24,24 @@ inline void InitSceneLibrary() {
   SoSkyNode::initClass();
 }
 
-// The library with an off-screen context, and a small view that sorts
-// transparency as the program's does; no context is a broken set-up, not a finding.
-inline TOffscreenView* NewModelView() {
+// The library with an off-screen context, and a view (small unless sized)
+// that sorts transparency as the program's does; no context is a broken
+// set-up, not a finding.
+inline TOffscreenView* NewModelView(int nWidth = 64, int nHeight = 48) {
   if (!InitCoinSystem()) std::abort();
   SoSkyNode::initClass();
-  TOffscreenView* pView = new TOffscreenView(64, 48);
+  TOffscreenView* pView = new TOffscreenView(nWidth, nHeight);
   if (!pView->Ok()) std::abort();
   pView->GetGLRenderAction()->setTransparencyType(SoGLRenderAction::SORTED_OBJECT_SORTED_TRIANGLE_BLEND);
   return pView;
 }
 
-// Draws nCopies of a model once and reads the frame back, as the program draws
-// a model: under the aerodrome's show-everything switch, each copy under a
-// separator of its own.
-inline void DrawModelOnce(TOffscreenView* pView, SoNode* pModel, int nCopies) {
+// Draws nCopies of a model nFrames times and reads each frame back, as the
+// program draws a model: under the aerodrome's show-everything switch, each
+// copy under a separator of its own; the camera sees the whole model, or
+// stands at pEye looking along look, as the program's camera may.
+inline void DrawModelFrames(TOffscreenView* pView, SoNode* pModel, int nCopies, int nFrames, const SbVec3f* pEye,
+                            const SbVec3f& look) {
   SoSeparator* pRoot = new SoSeparator;
   pRoot->ref();
   SoPerspectiveCamera* pCamera = new SoPerspectiveCamera;
@@ -52,7 +55,20 @@ inline void DrawModelOnce(TOffscreenView* pView, SoNode* pModel, int nCopies) {
     pAll->addChild(pCopy);
   }
   pRoot->addChild(pAll);
-  pCamera->viewAll(pAll, pView->GetViewportRegion());
-  if (pView->Start(pRoot)) pView->ReadPixels();
+  if (pEye) {
+    // The program's camera: 0.1 m to 10 km.
+    pCamera->nearDistance = 0.1f;
+    pCamera->farDistance = 10000.0f;
+    pCamera->position = *pEye;
+    pCamera->pointAt(*pEye + look);
+  } else {
+    pCamera->viewAll(pAll, pView->GetViewportRegion());
+  }
+  for (int i = 0; i < nFrames; ++i)
+    if (pView->Start(pRoot)) pView->ReadPixels();
   pRoot->unref();
+}
+
+inline void DrawModelOnce(TOffscreenView* pView, SoNode* pModel, int nCopies) {
+  DrawModelFrames(pView, pModel, nCopies, 1, nullptr, SbVec3f(0, 0, -1));
 }
