@@ -36,7 +36,7 @@ const double kOmegaLayer = kViewArea * kCornerCos * kCornerCos * kCornerCos;
 const int kSide = 8;
 const int kBins = 6 * kSide * kSide;
 // Windows tried exactly at each camera, each at two rolls.
-const int kWindowsTried = 2;
+const int kWindowsTried = 1;
 // Cells of the faces' density kept as places to put cameras.
 const int kDenseCells = 4;
 
@@ -222,6 +222,7 @@ struct TagCluster {
   int nFaces = 0;
   TVec Sum, Low{1e300, 1e300, 1e300}, High{-1e300, -1e300, -1e300};
   double Moments[6] = {};  // xx, yy, zz, xy, xz, yz of the centres, by area
+  double Normals[6] = {};  // the same of the faces' normals
 };
 
 std::vector<TagCluster> DenseCells(const std::vector<TagFace>& faces) {
@@ -257,6 +258,9 @@ std::vector<TagCluster> DenseCells(const std::vector<TagFace>& faces) {
     k.High = {std::max(k.High.x, m.x), std::max(k.High.y, m.y), std::max(k.High.z, m.z)};
     const double mm[6] = {m.x * m.x, m.y * m.y, m.z * m.z, m.x * m.y, m.x * m.z, m.y * m.z};
     for (int i = 0; i < 6; ++i) k.Moments[i] += dArea * mm[i];
+    const TVec n = Unit(Cross(b - a, c - a));
+    const double nn[6] = {n.x * n.x, n.y * n.y, n.z * n.z, n.x * n.y, n.x * n.z, n.y * n.z};
+    for (int i = 0; i < 6; ++i) k.Normals[i] += dArea * nn[i];
   }
   std::vector<TagCluster> sorted;
   sorted.reserve(cells.size());
@@ -268,31 +272,32 @@ std::vector<TagCluster> DenseCells(const std::vector<TagFace>& faces) {
   return sorted;
 }
 
-// The direction the centres of a cluster spread along most (power iteration
-// on their covariance), for stacks along no axis.
-TVec Spread(const TagCluster& k, TVec mean) {
-  const double* m = k.Moments;
-  const double a = k.dArea;
-  const double c[3][3] = {{m[0] / a - mean.x * mean.x, m[3] / a - mean.x * mean.y, m[4] / a - mean.x * mean.z},
-                          {m[3] / a - mean.x * mean.y, m[1] / a - mean.y * mean.y, m[5] / a - mean.y * mean.z},
-                          {m[4] / a - mean.x * mean.z, m[5] / a - mean.y * mean.z, m[2] / a - mean.z * mean.z}};
-  TVec v{0.577, 0.578, 0.579};
-  for (int i = 0; i < 24; ++i)
-    v = Unit({c[0][0] * v.x + c[0][1] * v.y + c[0][2] * v.z, c[1][0] * v.x + c[1][1] * v.y + c[1][2] * v.z,
-              c[2][0] * v.x + c[2][1] * v.y + c[2][2] * v.z});
+// The direction along which a symmetric matrix of moments (xx, yy, zz, xy,
+// xz, yz) is largest, by power iteration.
+TVec Principal(const double (&m)[6]) {
+  TVec v = Unit({0.577, 0.578, 0.579});
+  for (int i = 0; i < 32; ++i) {
+    const TVec w{m[0] * v.x + m[3] * v.y + m[4] * v.z, m[3] * v.x + m[1] * v.y + m[5] * v.z,
+                 m[4] * v.x + m[5] * v.y + m[2] * v.z};
+    if (!(Length(w) > 0)) break;
+    v = Unit(w);
+  }
   return v;
 }
 
 // Cameras for a cluster: at its centre, and just past its ends along the
-// axes and along the direction it spreads most, near enough for a face of
-// its size to fill the view and farther.
+// direction its faces face most and the one their centres spread along most
+// (a stack's, whatever its direction), near enough for a face of its size to
+// fill the view and farther.
 void ClusterCameras(const TagCluster& k, std::vector<TVec>& eyes) {
   const TVec mean = k.Sum * (1 / k.dArea);
   const double s = k.dSizes / k.nFaces;
   eyes.push_back(mean);
-  const TVec spread = Spread(k, mean);
-  const TVec axes[4] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, spread};
-  for (const TVec& axis : axes) {
+  const double a = k.dArea;
+  const double* m = k.Moments;
+  const double spread[6] = {m[0] / a - mean.x * mean.x, m[1] / a - mean.y * mean.y, m[2] / a - mean.z * mean.z,
+                            m[3] / a - mean.x * mean.y, m[4] / a - mean.x * mean.z, m[5] / a - mean.y * mean.z};
+  for (const TVec& axis : {Principal(k.Normals), Principal(spread)}) {
     // How far the centres reach from the mean along the axis.
     const TVec corners[2] = {k.Low, k.High};
     double dReach = 0;
@@ -351,7 +356,7 @@ TagViewFill MostOf(const std::vector<const TagFillTriangle*>& triangles, const d
   const std::vector<TagFace> faces = Faces(triangles);
   // Each camera weighs every face once for its windows and once per window and roll tried.
   const size_t nPerCamera = faces.size() * (1 + 2 * kWindowsTried);
-  const size_t nCameras = std::max<size_t>(2, nMaxSteps / nPerCamera);
+  const size_t nCameras = std::max<size_t>(3, nMaxSteps / nPerCamera);
   std::vector<TVec> eyes;
   // The densest place's cameras first.
   for (const TagCluster& k : DenseCells(faces)) ClusterCameras(k, eyes);
