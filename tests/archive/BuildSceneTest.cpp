@@ -1055,13 +1055,13 @@ TEST_F(BuildSceneTest, AModelIsRefusedPastTheBudgetsAndReadWithin) {
     bool bRead;
     const char* pBudget;
   } cases[] = {
-      // 30,000^2 comparisons at 2.6 ns: 2.3 s; 40,000^2: 4.2 s.
+      // 30,000^2 comparisons at 3.1 ns: 2.8 s; 40,000^2: 5 s.
       {"30,000 faces at one point, normals made", Fan(30000, false, false), true, ""},
-      {"40,000", Fan(40000, false, false), false, "per il primo fotogramma"},
+      {"40,000", Fan(40000, false, false), false, "oltre 3500 ms per il primo fotogramma"},
       {"the same with normals given", Fan(40000, false, true), true, ""},
-      // 1,000,000 vertices: 0.52 s of the first frame each time drawn, 58 ms a frame.
-      {"20,000 coordinates drawn 300 times", EveryPoint(20000, 300), true, ""},
-      {"drawn 400 times", EveryPoint(20000, 400), false, "per il primo fotogramma"},
+      // A million vertices: 90 ms a frame at the default quality, 0.61 s of the first frame.
+      {"20,000 coordinates drawn 200 times", EveryPoint(20000, 200), true, ""},
+      {"drawn 300 times", EveryPoint(20000, 300), false, "oltre 450 ms per fotogramma a qualità predefinita"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.pWhat);

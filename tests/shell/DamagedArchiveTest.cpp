@@ -468,19 +468,19 @@ TEST(DamagedArchive, EveryDamageIsNamedInABoxAndEndsWithCodeOne) {
        },
        nullptr,
        "Modello della lista 3230 rifiutato: oltre 450 ms per fotogramma a qualità predefinita dalle sue 27 copie (stimati "},
-      // 27 x 31 sky bands at 0.96 ms at High: 803 ms, and the world's other models' 123.
-      {"a tower drawing the sky node on 31 paths",
-       [](TArchiveCopy& a) { SetSceneText(a, 3230, SkyBands(31)); }, nullptr,
+      // 27 x 17 sky bands at 1.83 ms at High: 840 ms, and the world's other models' 136.
+      {"a tower drawing the sky node on 17 paths",
+       [](TArchiveCopy& a) { SetSceneText(a, 3230, SkyBands(17)); }, nullptr,
        "rifiutato: oltre 900 ms per fotogramma a qualità alta dai modelli del mondo insieme"},
-      // 27 x 35: 907 ms, past the budget by themselves.
-      {"a tower drawing the sky node on 35 paths",
-       [](TArchiveCopy& a) { SetSceneText(a, 3230, SkyBands(35)); }, nullptr,
+      // 27 x 19: 939 ms, past the budget by themselves.
+      {"a tower drawing the sky node on 19 paths",
+       [](TArchiveCopy& a) { SetSceneText(a, 3230, SkyBands(19)); }, nullptr,
        "Modello della lista 3230 rifiutato: oltre 900 ms per fotogramma a qualità alta dalle sue 27 copie"},
-      // Each within the budgets, past them together: 2 x 450 sky bands at High.
-      {"the aerodrome's model and the aircraft's last part drawing 450 sky bands each",
+      // Each within the budgets, past them together: 2 x 240 sky bands at High.
+      {"the aerodrome's model and the aircraft's last part drawing 240 sky bands each",
        [](TArchiveCopy& a) {
-         SetSceneText(a, 3110, SkyBands(450));
-         SetSceneText(a, 3370, SkyBands(450));
+         SetSceneText(a, 3110, SkyBands(240));
+         SetSceneText(a, 3370, SkyBands(240));
        },
        nullptr,
        "Modello della lista 3370 rifiutato: oltre 900 ms per fotogramma a qualità alta dai modelli del mondo insieme (stimati "},
@@ -668,9 +668,9 @@ TEST(DamagedArchive, ArchivesTheCheckTakesStartWithinTheirMemory) {
          SetSceneText(a, 3230, "Separator { Cube { } Cube { } Cube { } Cube { } Cylinder { } Cone { } }");
        },
        0},
-      // 27 x 29 sky bands at 0.96 ms at High: 752 ms, within the budget with the world's other models' 123.
-      {"a tower drawing the sky node on 29 paths", [](TArchiveCopy& a) { SetSceneText(a, 3230, SkyBands(29)); }, 0},
-      {"the aerodrome's model drawing 450 sky bands", [](TArchiveCopy& a) { SetSceneText(a, 3110, SkyBands(450)); }, 0},
+      // 27 x 15 sky bands at 1.83 ms at High: 741 ms, within the budget with the world's other models' 136.
+      {"a tower drawing the sky node on 15 paths", [](TArchiveCopy& a) { SetSceneText(a, 3230, SkyBands(15)); }, 0},
+      {"the aerodrome's model drawing 240 sky bands", [](TArchiveCopy& a) { SetSceneText(a, 3110, SkyBands(240)); }, 0},
       // Layers over the view, within the budgets.
       {"47 transparent cubes around the camera in the aerodrome's model",
        [](TArchiveCopy& a) { SetSceneText(a, 3110, ModelText(FillModelRecipe())); }, 0},
