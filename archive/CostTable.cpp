@@ -22,7 +22,7 @@ const TagCostKind KX_COST_TABLE[KX_COST_KINDS] = {
     {ckBlendedShape, "forme trasparenti",
      "every shape under a transparency or a texture, on every path; and 0.021 us times their number squared", false,
      {28, 28}, 5},
-    {ckVertex, "vertici", "every vertex drawn, a round solid as 2,000", false, {0.090, 0.058}, 43572},
+    {ckVertex, "vertici", "every vertex drawn, a round solid as 2,000", false, {0.090, 0.090}, 43572},
     {ckBlendedTriangle, "triangoli trasparenti ordinati", "every triangle of a transparent or textured shape", false,
      {0.53, 0.29}, 516},
     {ckSkyBand, "bande del cielo", "every sky node, on every path: a band over the view", false, {270, 1830}, 0},

@@ -194,6 +194,9 @@ TagCamera Aimed(TVec eye, TVec dir, TVec up) {
 TagViewFill SeenBy(const TagCamera& cam, const std::vector<TagFace>& faces) {
   TagViewFill f;
   f.nCameras = 1;
+  const TVec* v[3] = {&cam.Eye, &cam.Forward, &cam.Up};
+  double* out[3] = {f.Eye, f.Direction, f.Up};
+  for (int i = 0; i < 3; ++i) out[i][0] = v[i]->x, out[i][1] = v[i]->y, out[i][2] = v[i]->z;
   for (const TagFace& face : faces) {
     if (face.bFinite) {
       // Behind the near plane, or outside the cone round the view.
@@ -390,6 +393,9 @@ TagViewFill ViewFill(const std::vector<TagFillTriangle>& triangles, const double
     const TagViewFill f = MostOf(faces, dWeights, nMaxSteps / 2);
     for (int i = 0; i < KX_FILL_CLASSES; ++i) total.Layers[i] += f.Layers[i];
     total.nCameras += f.nCameras;
+    // The camera kept: the one that sees the model's own faces, if it has any.
+    if (nFrame == 0 || total.nCameras == f.nCameras)
+      for (int i = 0; i < 3; ++i) total.Eye[i] = f.Eye[i], total.Direction[i] = f.Direction[i], total.Up[i] = f.Up[i];
   }
   return total;
 }

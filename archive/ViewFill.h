@@ -26,6 +26,8 @@ struct TagFillTriangle {
 struct TagViewFill {
   double Layers[KX_FILL_CLASSES] = {};
   size_t nCameras = 0;
+  // The camera: where it stands, where it looks and which way is up.
+  double Eye[3] = {}, Direction[3] = {0, 0, -1}, Up[3] = {0, 1, 0};
   double Total() const;
 };
 
