@@ -1,12 +1,13 @@
-// Prints the work each shipped model makes a frame as the archive check
-// counts it (nodes visited, vertices and shapes drawn, layers of faces over
-// the view), its copies and the world's totals, and how long reading and
-// counting each takes: the figures the model bounds are chosen from.
+// Prints the work each shipped model makes as the archive check counts it
+// (nodes visited, vertices and shapes drawn, layers of faces over the view)
+// and what it costs a frame and the first frame, its copies, the world's
+// count of each kind of work as the check weighs it with the cost table, and
+// how long the check and reading each model take.
 //
 //   bench_model_work <build-dir> [model text file, or "worst" or "fill": its figures only]
 //
-// "worst" is the model at every bound of the reader at once, "fill" the one
-// laying the most layers of faces over the view.
+// "worst" is the model at the reader's own bounds at once, "fill" 47
+// transparent cubes about the camera.
 #include <chrono>
 #include <cstdio>
 #include <fstream>

@@ -1,12 +1,11 @@
-// Writes a program folder whose archive holds the worst model the reader
-// takes, at every bound at once, in place of the aerodrome's apron (list
+// Writes a program folder whose archive holds a costly model the reader
+// takes, at its own bounds at once, in place of the aerodrome's apron (list
 // 3110, drawn from the start), with the benchmarks' loop program beside it,
 // for bench/loop_bench.sh to time; prints the work the reader counted in it.
 //
 //   bench_worst_model <build-dir> <folder> [fill | cubes [opaque]]
 //
-// "fill": the model laying the most layers over the view the reader takes
-// instead; a number of cubes: that many 10 km cubes around the camera, each a
+// "fill": 47 transparent cubes about the camera instead; a number of cubes: that many 10 km cubes around the camera, each a
 // layer over the whole view, transparent unless "opaque".
 #include <cstdio>
 #include <cstdlib>
