@@ -4,7 +4,13 @@
 // (CRV44_BENCH_VIEW=cockpit|outside) and, with CRV44_BENCH_NIGHT=1, the
 // approach end by night with every light group on (Ctrl+6) from that view;
 // CRV44_BENCH_SITUATION=n sets Ctrl's situation n instead (7: the wind farm
-// shown, from outside, as Ctrl+W sets it).
+// shown, from outside, as Ctrl+W sets it); CRV44_BENCH_CAMERA="x y z tx ty tz"
+// holds the outside view's camera at (x, y, z) looking at (tx, ty, tz), as
+// the view does with tracking off (C), to watch one place such as the apron's
+// model at the origin while the flight goes on (both points from the wind
+// farm's place with situation 7); CRV44_BENCH_SHOT names a file the
+// last frame is saved to, to see what was measured. The camera's place and
+// direction when the measurement starts and ends go with the figures.
 // It times every tick of the program's timer and counts the frames that reach
 // the window for CRV44_BENCH_SECONDS (default 20) after CRV44_BENCH_WARMUP
 // seconds (default 3), then writes the figures to the file CRV44_BENCH_STATS
@@ -26,8 +32,11 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <Inventor/nodes/SoPerspectiveCamera.h>
+
 #include "aircraft/JSBSimModel.h"
 #include "platform/Forms.h"
+#include "scenery/WindTurbines.h"
 #include "shell/TDlgStartup.h"
 #include "shell/TFormRenderer.h"
 #include "shell/TSceneManager.h"
@@ -39,6 +48,8 @@ using BenchClock = std::chrono::steady_clock;
 
 // The situation Ctrl+6 sets: before the first end by night, every light group on.
 const int kApproachByNight = 4;
+// The situation Ctrl+W sets: the wind farm shown, seen from outside.
+const int kWindFarm = 7;
 
 struct TagLoopStats {
   std::string File;
@@ -46,6 +57,10 @@ struct TagLoopStats {
   bool Outside = false;
   bool Night = false;
   int Situation = -1;
+  std::string Shot;
+  std::string CameraAtOpen;
+  bool HeldCamera = false;
+  float Camera[6] = {0, 0, 0, 0, 0, 0};
   double Seconds = 20.0;
   double Warmup = 3.0;
 
@@ -117,8 +132,21 @@ TagThreadTimes ThreadTimes() {
   return t;
 }
 
+// Where the camera is and looks, as "x y z dx dy dz".
+std::string CameraPlace(TSceneManager* pSM) {
+  const SoPerspectiveCamera* pCamera = pSM->Camera();
+  if (!pCamera) return "-";
+  SbVec3f d;
+  pCamera->orientation.getValue().multVec(SbVec3f(0, 0, -1), d);
+  const SbVec3f p = pCamera->position.getValue();
+  char buf[128];
+  std::snprintf(buf, sizeof buf, "%.0f %.0f %.0f %.2f %.2f %.2f", p[0], p[1], p[2], d[0], d[1], d[2]);
+  return buf;
+}
+
 void Finish(TSceneManager* pSM, double seconds) {
   TagLoopStats& b = g_Stats;
+  if (!b.Shot.empty() && pSM->Renderer()->GetFrame()) pSM->Renderer()->GetFrame()->SaveToFile(b.Shot);
   // The bare flight-model step, in the same process and state.
   std::vector<double> stepUs;
   for (int i = 0; i < 240; ++i) {
@@ -143,6 +171,7 @@ void Finish(TSceneManager* pSM, double seconds) {
     std::fprintf(f, "fm_step_median_us=%.1f\nplain_tick_ratio=%.2f\n", step, step > 0 ? plain / step : 0.0);
     std::fprintf(f, "blocked_ms_per_s=%.1f\n", b.BlockedUs / 1000.0 / seconds);
     std::fprintf(f, "longest_gap_ms=%.0f\n", b.LongestGapMs);
+    std::fprintf(f, "camera_at_open=%s\ncamera_at_end=%s\n", b.CameraAtOpen.c_str(), CameraPlace(pSM).c_str());
     std::fclose(f);
   }
   pSM->ShutDown();
@@ -157,10 +186,19 @@ void SetAskedView(TSceneManager* pSM) {
     // group on, as Ctrl+6 gives it, seen from the asked view.
     pSM->SetSituation(kApproachByNight);
     pSM->SetInside(!g_Stats.Outside);
-  } else if (g_Stats.Outside) {
+  } else if (g_Stats.Outside || g_Stats.HeldCamera) {
     pSM->ToggleInside();
   }
+  if (g_Stats.HeldCamera) {
+    const float* c = g_Stats.Camera;
+    const SbVec3f from =
+        g_Stats.Situation == kWindFarm ? pSM->m_pWindPowerPlant->GetPosition() : SbVec3f(0, 0, 0);
+    pSM->ToggleCameraTracking();
+    pSM->Camera()->position.setValue(from + SbVec3f(c[0], c[1], c[2]));
+    pSM->Camera()->pointAt(from + SbVec3f(c[3], c[4], c[5]), SbVec3f(0, 0, 1));
+  }
 }
+
 
 // One tick of the program's timer, timed; `tick` is the program's own handler.
 void MeasuredTick(TSceneManager* pSM, const std::function<void()>& tick) {
@@ -184,6 +222,7 @@ void MeasuredTick(TSceneManager* pSM, const std::function<void()>& tick) {
   if (!b.Open) {
     if (b.FirstFrameMs >= 0 && Ms(now - b.Start) >= b.Warmup * 1000.0) {
       b.Open = true;
+      b.CameraAtOpen = CameraPlace(pSM);
       b.WindowStart = now;
       b.TicksAtOpen = b.Ticks;
       b.PaintedAtOpen = b.PaintedBefore = pView->FramesPainted();
@@ -220,6 +259,10 @@ int main(int argc, char** argv) {
   b.Outside = view && std::strcmp(view, "outside") == 0;
   b.Night = EnvNumber("CRV44_BENCH_NIGHT", 0) != 0;
   b.Situation = int(EnvNumber("CRV44_BENCH_SITUATION", -1));
+  if (const char* shot = std::getenv("CRV44_BENCH_SHOT")) b.Shot = shot;
+  if (const char* cam = std::getenv("CRV44_BENCH_CAMERA"))
+    b.HeldCamera = std::sscanf(cam, "%f %f %f %f %f %f", &b.Camera[0], &b.Camera[1], &b.Camera[2], &b.Camera[3],
+                               &b.Camera[4], &b.Camera[5]) == 6;
   b.Seconds = EnvNumber("CRV44_BENCH_SECONDS", 20);
   b.Warmup = EnvNumber("CRV44_BENCH_WARMUP", 3);
   b.RenderUs.reserve(8192);

@@ -30,10 +30,15 @@
 # Model rows: LOOP_BENCH_MODELS names rows of the model tables (bench_model_texts
 # list prints them: o0.. ordinary, h0.. crafted) or model text files (each in
 # place of the apron), each run on the first pair at the qualities in
-# LOOP_BENCH_MODEL_QUALITIES (default 0, the default entry; 3 is High), in the
-# cockpit by day, or from outside at the wind farm shown (Ctrl+W) for a row
-# that stands in for the farm's tower or blades. With LOOP_BENCH_MODELS set the
-# other rows run only when LOOP_BENCH_ONLY asks for them.
+# LOOP_BENCH_MODEL_QUALITIES (default 0, the default entry; 3 is High), by day,
+# from an outside camera held at LOOP_BENCH_MODEL_CAMERA ("x y z tx ty tz",
+# default "-60 -60 40 60 60 5": over the apron's corner, looking across it,
+# where the model stands), or, for a row that stands in for the farm's tower
+# or blades, with the wind farm shown (Ctrl+W) from a camera held at
+# LOOP_BENCH_FARM_CAMERA (default "700 700 150 -200 -200 60" from the farm's
+# place: over its corner, looking across it); LOOP_BENCH_SHOTS
+# names a folder each row's last frame is saved to. With LOOP_BENCH_MODELS
+# set the other rows run only when LOOP_BENCH_ONLY asks for them.
 set -u
 build=${1:?usage: loop_bench.sh <build-dir> [seconds]}
 seconds=${2:-20}
@@ -178,11 +183,14 @@ for m in "${models[@]}"; do
   dir=$work/model.$mi
   "$build/bench_model_texts" "$build" "$dir" "$m" > "$work/model.$mi.txt" 2>&1 || continue
   # The wind farm's models are seen with the farm shown, from outside (Ctrl+W).
-  situation=-1
-  grep -qE 'in lists.* (3230|3235)' "$work/model.$mi.txt" && situation=7
+  situation=-1 camera=${LOOP_BENCH_MODEL_CAMERA:-"-60 -60 40 60 60 5"}
+  grep -qE 'in lists.* (3230|3235)' "$work/model.$mi.txt" &&
+    situation=7 camera=${LOOP_BENCH_FARM_CAMERA:-"700 700 150 -200 -200 60"}
   for q in ${LOOP_BENCH_MODEL_QUALITIES:-0}; do
     for r in $(seq "$runs"); do
-      exe=$dir/bench_loop CRV44_BENCH_SITUATION=$situation \
+      shot=
+      [ -z "${LOOP_BENCH_SHOTS:-}" ] || { mkdir -p "$LOOP_BENCH_SHOTS"; shot=$LOOP_BENCH_SHOTS/$(basename "$m").$q.$r.png; }
+      exe=$dir/bench_loop CRV44_BENCH_SITUATION=$situation CRV44_BENCH_CAMERA=$camera CRV44_BENCH_SHOT=$shot \
         run "${disp[${pairs[0]}]}" "${pairs[0]}" "$q" cockpit 0 "$work/model.$mi.$q.$r"
     done
   done
@@ -241,7 +249,7 @@ for m in "${models[@]}"; do
       f=$work/model.$mi.$q.$r
       if [ ! -e "$f.log" ]; then printf '%-8s %-8s  failed: %s\n' "$(qname "$q")" "$m" "$(tail -1 "$work/model.$mi.txt")"; continue; fi
       if [ ! -s "$f" ]; then printf '%-8s %-8s %-11s %-5s  failed: %s\n' "$(qname "$q")" "$m" day 2 "$(tail -1 "$f.log")"; continue; fi
-      printf '%-8s %-8s %-11s %-5s %8s %8s %9s %8s %10s %9s %8s %6s %8s %10s %7s\n' "$(qname "$q")" "$m" day 2 \
+      printf '%-8s %-8s %-11s %-5s %8s %8s %9s %8s %10s %9s %8s %6s %8s %10s %7s\n' "$(qname "$q")" "$(basename "$m")" day 2 \
         "$(val "$f" ticks_per_s)" "$(val "$f" frames_per_s)" "$(ms "$(val "$f" render_tick_mean_us)")" \
         "$(ms "$(val "$f" render_tick_p90_us)")" "$(ms "$(val "$f" present_tick_mean_us)")" "$(val "$f" plain_tick_median_us)" \
         "$(val "$f" fm_step_median_us)" "$(val "$f" plain_tick_ratio)" "$(val "$f" start_to_first_frame_ms)" \
