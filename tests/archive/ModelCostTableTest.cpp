@@ -151,10 +151,6 @@ TagModelRow FourTimesOver(int nListId) {
   return {"the model of list " + std::to_string(nListId) + " four times over", four + "}\n", {nListId}, {}, {}};
 }
 
-// The shipped models the old bounds refused four times over: their layers
-// over the view were summed as if the copies 500 m apart lay one over another.
-const std::set<int> kRefusedFourTimesByTheOldBounds = {3110, 3115, 3120, 3125, 3210, 3220, 3230, 3235};
-
 class ShippedModel : public ::testing::TestWithParam<int> {
  protected:
   static void SetUpTestSuite() { ASSERT_TRUE(InitCoinSystem()); }
@@ -167,8 +163,7 @@ TEST_P(ShippedModel, FourTimesOverIsTaken) {
 
 INSTANTIATE_TEST_SUITE_P(Table, ShippedModel, ::testing::ValuesIn(ShippedModelLists()),
                          [](const ::testing::TestParamInfo<int>& info) {
-                           return (kRefusedFourTimesByTheOldBounds.count(info.param) ? "DISABLED_List" : "List") +
-                                  std::to_string(info.param);
+                           return "List" + std::to_string(info.param);
                          });
 
 // Each crafted row in a child of its own, where the sky node is registered
