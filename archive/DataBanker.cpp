@@ -19,13 +19,15 @@
 #include <Inventor/nodes/SoTransform.h>
 
 #include "archive/ChunkList.h"
-#include "archive/FillDepth.h"
+#include "archive/CostTable.h"
+#include "archive/ViewFill.h"
 #include "archive/Serializer.h"
 #include "archive/TSgiRgb.h"
 #include "platform/Application.h"
 #include "platform/Graphics.h"
 #include "platform/SoundSystem.h"
 #include "platform/System.h"
+#include "scenery/WindFarm.h"
 
 TDataBanker* g_pDataBanker = nullptr;
 
@@ -94,56 +96,71 @@ class TItemScope {
   int m_nExceptions;
 };
 
+// The faces of every copy the wind farm draws of a model, each placed where
+// the farm puts it (the model turned Z-up as the farm takes it); faces a
+// ResetTransform put in the world's coordinates lie there once per copy.
+std::vector<TagFillTriangle> PlacedCopies(const std::vector<TagFillTriangle>& faces, const std::vector<TWindPoint>& at) {
+  std::vector<TagFillTriangle> all;
+  all.reserve(faces.size() * at.size());
+  for (const TWindPoint& p : at)
+    for (TagFillTriangle t : faces) {
+      if (!t.bReset)
+        for (auto& v : t.P) {
+          const float y = v[1];
+          v[1] = -v[2] + p[1];
+          v[2] = y + p[2];
+          v[0] += p[0];
+        }
+      all.push_back(t);
+    }
+  return all;
+}
+
 // The model the scene builder takes from a shape list, referenced, with its
 // images taken from nBudget (bFits false when they did not fit); null when the
-// list is no shape list, its model cannot be read, or the nCopies of it the
-// world draws visit or draw more than one model may (why says so).
-SoNode* ReadShape(const TKXChunkList& list, int nCopies, TagModelWork& world, size_t& nBudget, bool& bFits,
+// list is no shape list, its model cannot be read, or the copies of it the
+// world draws make the world's models together cost more than their budgets
+// (why says so). Each copy costs a frame the model's work again, but the
+// faces of copies the wind farm places apart are weighed as the camera sees
+// them all; the pictures are uploaded once for every copy.
+SoNode* ReadShape(const TKXChunkList& list, int nListId, double (&world)[KX_COST_KINDS], size_t& nBudget, bool& bFits,
                   TagSceneRefusal& why) {
   bFits = true;
   if (list.GetType() != KX_SHAPE_LIST) {
     why = {"la lista non è di un modello", 0, 0};
     return nullptr;
   }
+  const std::vector<TWindPoint> placements = WindFarmPlacements(nListId);
+  const int nCopies = TDataBanker::ModelCopies(nListId);
   TagModelWork work;
+  work.bKeepFaces = !placements.empty();
   SoNode* pNode = list.ReadModel(&why, &work);
   if (!pNode) return nullptr;
   pNode->ref();
-  // Each copy the world draws costs a frame the model's work again.
-  const uint64_t n = uint64_t(nCopies);
-  std::string over;
-  if (work.nVisits * n > uint64_t(KX_MAX_MODEL_VISITS))
-    over = "oltre " + std::to_string(KX_MAX_MODEL_VISITS) + " nodi visitati per disegnare le sue " +
-           std::to_string(nCopies) + " copie (" + std::to_string(work.nVisits) + " per copia)";
-  else if (work.nVertices * n > uint64_t(KX_MAX_MODEL_VERTICES))
-    over = "oltre " + std::to_string(KX_MAX_MODEL_VERTICES) + " vertici disegnati dalle sue " +
-           std::to_string(nCopies) + " copie (" + std::to_string(work.nVertices) + " per copia)";
-  else if (work.nShapes * n > uint64_t(KX_MAX_MODEL_SHAPES))
-    over = "oltre " + std::to_string(KX_MAX_MODEL_SHAPES) + " forme disegnate dalle sue " + std::to_string(nCopies) +
-           " copie (" + std::to_string(work.nShapes) + " per copia)";
-  // Every model is drawn in the same frame: each at its own bound would make
+  double count[KX_COST_KINDS];
+  for (int k = 0; k < KX_COST_KINDS; ++k) count[k] = work.Count[k] * nCopies;
+  if (!placements.empty()) {
+    double dWeights[KX_FILL_CLASSES];
+    FillWeights(dWeights);
+    const TagViewFill fill = ViewFill(PlacedCopies(work.Faces, placements), dWeights, KX_VIEW_FILL_STEPS);
+    for (int i = 0; i < KX_FILL_CLASSES; ++i) count[ckFillOpaque + i] = fill.Layers[i];
+  }
+  std::string over = nCopies > 1 ? OverBudget(count, "dalle sue " + std::to_string(nCopies) + " copie") : "";
+  // Every model is drawn in the same frame: each at its own budget would make
   // the frame draw as many worst models as there are lists.
-  world.nVisits += work.nVisits * n;
-  world.nVertices += work.nVertices * n;
-  world.nShapes += work.nShapes * n;
-  world.dFillDepth += work.dFillDepth * double(n);
-  auto worldOver = [&](const std::string& bound, const std::string& what, const std::string& mine) {
-    if (over.empty()) over = "oltre " + bound + " " + what + " dai modelli del mondo insieme (" + mine + " di questo)";
-  };
-  if (world.nVisits > uint64_t(KX_MAX_WORLD_VISITS))
-    worldOver(std::to_string(KX_MAX_WORLD_VISITS), "nodi visitati", std::to_string(work.nVisits * n));
-  if (world.nVertices > uint64_t(KX_MAX_WORLD_VERTICES))
-    worldOver(std::to_string(KX_MAX_WORLD_VERTICES), "vertici disegnati", std::to_string(work.nVertices * n));
-  if (world.nShapes > uint64_t(KX_MAX_WORLD_SHAPES))
-    worldOver(std::to_string(KX_MAX_WORLD_SHAPES), "forme disegnate", std::to_string(work.nShapes * n));
-  if (world.dFillDepth > KX_MAX_WORLD_FILL_DEPTH)
-    worldOver(LayersText(KX_MAX_WORLD_FILL_DEPTH), "strati di facce sulla vista", LayersText(work.dFillDepth * double(n)));
+  for (int k = 0; k < KX_COST_KINDS; ++k) world[k] += count[k];
+  if (over.empty()) over = OverBudget(world, "dai modelli del mondo insieme");
+  if (over.empty()) {
+    const size_t nBefore = nBudget;
+    bFits = list.ApplyImages(pNode, nBudget);
+    world[ckPictureByte] += double(nBefore - nBudget);
+    over = OverBudget(world, "dai modelli del mondo insieme, con le immagini");
+  }
   if (!over.empty()) {
     pNode->unref();
     why = {over, 0, 0};
     return nullptr;
   }
-  bFits = list.ApplyImages(pNode, nBudget);
   return pNode;
 }
 
@@ -255,12 +272,9 @@ const std::vector<TagDataItem>& TDataBanker::RequiredItems() {
 }
 
 int TDataBanker::ModelCopies(int nListId) {
-  // The wind farm: three groups of nine turbines, each a tower and its blades.
-  switch (nListId) {
-    case 3230:
-    case 3235: return 27;
-    default: return 1;
-  }
+  // The wind farm says how many it draws; every other model is drawn once.
+  const int nFarm = WindFarmCopies(nListId);
+  return nFarm > 0 ? nFarm : 1;
 }
 
 bool TDataBanker::FailedItem(TagDataItem& item) {
@@ -294,7 +308,7 @@ void TDataBanker::ReleaseDecoded() { m_pDecoded.reset(); }
 void TDataBanker::CheckArchive(size_t nLimit) {
   std::unique_ptr<TDecoded> pDecoded(new TDecoded);
   size_t nBudget = nLimit;
-  TagModelWork world;
+  double world[KX_COST_KINDS] = {};
   const std::string tooMuch = " (dati oltre " + std::to_string(nLimit >> 20) + " MB in tutto)";
   for (const TagDataItem& req : RequiredItems()) {
     const TItemScope scope(req.nListId, req.Request, req.nItem);
@@ -322,7 +336,7 @@ void TDataBanker::CheckArchive(size_t nLimit) {
       case rqShape: {
         bool bFits = true;
         TagSceneRefusal why;
-        SoNode* pNode = ReadShape(*pList, ModelCopies(req.nListId), world, nBudget, bFits, why);
+        SoNode* pNode = ReadShape(*pList, req.nListId, world, nBudget, bFits, why);
         if (!pNode) {
           // The box names the list as damaged; the model's author needs the rule and the place.
           if (why.nLine > 0)
@@ -384,6 +398,7 @@ void TDataBanker::CheckArchive(size_t nLimit) {
       }
     }
   }
+  std::copy(world, world + KX_COST_KINDS, m_World);
   m_pDecoded = std::move(pDecoded);
 }
 

@@ -46,22 +46,6 @@ struct TagDataItem {
 // their blocks, and the decoded pixels of every picture, texture and model
 // image; the shipped archive needs about 17 MB.
 const size_t KX_MAX_DECODED_TOTAL = size_t(256) << 20;
-// Most nodes visited and vertices drawn by all the world's models together
-// in one frame, each copy counted: the most one model may make, and as much
-// again for all the others. The shipped world: 710 visits, 43,572 vertices.
-const int KX_MAX_WORLD_VISITS = 2 * KX_MAX_MODEL_VISITS;
-const int KX_MAX_WORLD_VERTICES = 2 * KX_MAX_MODEL_VERTICES;
-// Most shapes all the world's models draw a frame, each copy counted: the
-// transparency pass's time grows with the square of the transparent ones
-// (2,700 transparent cubes, 100 in each wind turbine, took 0.13-0.29 s a
-// frame). The shipped world draws 143; a model may draw 100, and two models
-// taking every node type the reader reads draw 57 each.
-const int KX_MAX_WORLD_SHAPES = 3 * KX_MAX_MODEL_SHAPES;
-// Most layers of faces over the view all the world's models may lay, each
-// copy counted as lying over the others: the shipped world's 515 (the wind
-// farm's 27 towers and blades 437 of them) and a sixth more.
-const double KX_MAX_WORLD_FILL_DEPTH = 600;
-
 class TDataBanker {
  public:
   // Keeps the archive's full path; throws EDataBanker("File di dati non trovato.")
@@ -76,8 +60,8 @@ class TDataBanker {
 
   // Every item the program requests while it starts, in the order requested.
   static const std::vector<TagDataItem>& RequiredItems();
-  // How many copies of a shape list's model the world draws each frame; the
-  // check bounds the work of them all as it bounds one model's.
+  // How many copies of a shape list's model the world draws each frame (the
+  // wind farm says for its own); the check counts the work of them all.
   static int ModelCopies(int nListId);
   // For tests and benchmarks: called inside every request made of any data
   // banker (none when empty), so that what it throws names the request.
@@ -93,6 +77,9 @@ class TDataBanker {
   void CheckArchive(size_t nLimit = KX_MAX_DECODED_TOTAL);
   // Lets go of whatever the check kept that no request has taken.
   void ReleaseDecoded();
+  // What the last check counted of each kind of work for all the world's
+  // models, every copy (CostTable.h).
+  const double (&WorldWork() const)[KX_COST_KINDS] { return m_World; }
 
   const std::string& FileName() const { return m_FileName; }
 
@@ -122,6 +109,7 @@ class TDataBanker {
 
   std::string m_FileName;
   std::unique_ptr<TDecoded> m_pDecoded;
+  double m_World[KX_COST_KINDS] = {};
 };
 
 extern TDataBanker* g_pDataBanker;

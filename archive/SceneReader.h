@@ -8,6 +8,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "archive/CostTable.h"
+#include "archive/ViewFill.h"
 
 class SoNode;
 
@@ -21,14 +25,6 @@ const int KX_MAX_MODEL_NODES = 20000;
 // counted as often as it is drawn. The largest shipped model (the parked
 // aircraft) measures about 50,000: twentyfold headroom.
 const int KX_MAX_MODEL_SIZE = 1000000;
-// Most shapes one model draws, each shared one counted as often as it is
-// drawn. The transparency pass keeps a path to each transparent one, and its
-// time grows with the square of their number (1,024 transparent cubes take
-// 0.6 s a frame on the software renderer, 4,096 ten seconds); each covers
-// what it covers of the view again (499 transparent layers under the view
-// took 0.67 s a frame at the default quality on two cores, 100 take 0.19 s).
-// The shipped models draw at most 11.
-const int KX_MAX_MODEL_SHAPES = 100;
 // Most steps the transparency pass may take through one model: it walks
 // again from the root to each shape it draws, stepping past every child
 // before the one on its path; summed over the shapes drawn. The shipped
@@ -44,28 +40,9 @@ const int KX_ROUND_SOLID_SIZE = 2000;
 // space grows with the pixels a solid covers (a sphere filling the view at 1:
 // 107,000 triangles): neither is read.
 const float KX_MAX_MODEL_COMPLEXITY = 1.0f;
-// Most nodes one frame visits in a model, each shared one counted on every
-// path it is drawn on, groups and properties as much as shapes: each visit
-// costs the renderer microseconds (a sky band 20, a separator that keeps no
-// cache 10, a material 2 to 3). The shipped models visit at most 46.
-const int KX_MAX_MODEL_VISITS = 5000;
-// Most vertices one frame draws in a model, each shared shape counted on
-// every path it is drawn on, a round solid as its size: a face set of
-// numVertices -1 draws every coordinate after its start however few values
-// it holds. The shipped models draw at most 22,100 (the parked aircraft);
-// the model at every bound at once draws 670,000 at 0.04 s a frame.
-const int KX_MAX_MODEL_VERTICES = 1000000;
-// Most faces of one shape meeting at one vertex position where the library
-// makes the normals: it compares every pair of faces at each position (it
-// matches positions, not indices), 2.5 ns a pair (20,000 faces at one point
-// take a second); at this bound a model within the size bound costs it at
-// most 0.25 s. The shipped models meet at most 36 (the airship's nose).
-const int KX_MAX_FACES_AT_ONE_POINT = 128;
-// Most layers of faces one model may lay over the view, as FillDepth counts
-// them: the rasteriser fills every pixel of every layer.
-const double KX_MAX_MODEL_FILL_DEPTH = 24;
-// Most pieces FillDepth sums for one model, which bounds the check's time.
-const size_t KX_FILL_DEPTH_PIECES = 1000000;
+// Most faces ViewFill weighs for one model, cameras times faces, which bounds
+// the check's time.
+const size_t KX_VIEW_FILL_STEPS = 4000000;
 // Longest token: a word, a number, a name or the inside of a string.
 const int KX_MAX_SCENE_TOKEN = 255;
 
@@ -77,7 +54,8 @@ struct TagSceneRefusal {
 };
 
 // The work a model's text makes, each shared node counted on every path it is
-// drawn on; as far as the reader got when it refused the text.
+// drawn on; as far as the reader got when it refused the text. Count holds
+// what ModelCost.h's table counts of each kind, for one copy of the model.
 struct TagModelWork {
   uint64_t nNodes = 0;            // nodes made
   uint64_t nSize = 0;             // nodes, values and the vertices solids make
@@ -86,7 +64,12 @@ struct TagModelWork {
   uint64_t nVisits = 0;           // nodes one frame visits
   uint64_t nVertices = 0;         // vertices one frame draws
   uint64_t nFacesAtOnePoint = 0;  // most faces of one shape at one vertex position, normals made
-  double dFillDepth = 0;          // layers of faces over the view (FillDepth)
+  double dLayers = 0;             // layers of faces over the view of the camera that sees the most
+  double Count[KX_COST_KINDS] = {};
+  double dFrameMs[KX_QUALITIES] = {};  // what a frame costs, and the first frame, at each quality
+  double dFirstFrameMs[KX_QUALITIES] = {};
+  std::vector<TagFillTriangle> Faces;  // the triangles drawn, when bKeepFaces
+  bool bKeepFaces = false;
 };
 
 // One node read from Inventor 2 or VRML 1.0 scene text, reference count 0;

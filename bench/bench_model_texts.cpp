@@ -129,9 +129,9 @@ int main(int argc, char** argv) {
           }
           std::filesystem::remove(path);
         }
-        std::printf("%c%-2zu %-70s %8zu B  visits %6llu  vertices %8llu  shapes %4llu  depth %6.2f  %s  check: %s\n",
+        std::printf("%c%-2zu %-70s %8zu B  visits %6llu  vertices %8llu  shapes %4llu  layers %6.2f  frame %6.1f / %6.1f ms  first %7.1f ms  %s  check: %s\n",
                     kind, i, row.Name.c_str(), row.Text.size(), (unsigned long long)work.nVisits,
-                    (unsigned long long)work.nVertices, (unsigned long long)work.nShapes, work.dFillDepth,
+                    (unsigned long long)work.nVertices, (unsigned long long)work.nShapes, work.dLayers, work.dFrameMs[cqDefault], work.dFrameMs[cqHigh], work.dFirstFrameMs[cqHigh],
                     pModel ? "read" : ("refused: " + why.Rule).c_str(), check.c_str());
         std::fflush(stdout);
       }

@@ -1,12 +1,11 @@
-// Writes a program folder whose archive holds the worst model the reader
-// takes, at every bound at once, in place of the aerodrome's apron (list
+// Writes a program folder whose archive holds a costly model the reader
+// takes, at its own bounds at once, in place of the aerodrome's apron (list
 // 3110, drawn from the start), with the benchmarks' loop program beside it,
 // for bench/loop_bench.sh to time; prints the work the reader counted in it.
 //
 //   bench_worst_model <build-dir> <folder> [fill | cubes [opaque]]
 //
-// "fill": the model laying the most layers over the view the reader takes
-// instead; a number of cubes: that many 10 km cubes around the camera, each a
+// "fill": 47 transparent cubes about the camera instead; a number of cubes: that many 10 km cubes around the camera, each a
 // layer over the whole view, transparent unless "opaque".
 #include <cstdio>
 #include <cstdlib>
@@ -56,10 +55,10 @@ int main(int argc, char** argv) {
   TagModelWork work;
   SoNode* pModel = ReadSceneText(reinterpret_cast<const uint8_t*>(text.data()), text.size(), nullptr, &work);
   std::printf("%s:  %zu bytes of text, %llu nodes, %llu visits, %llu shapes, %llu path steps, size %llu, "
-              "%llu vertices, %llu faces at one point, depth %.2f\n",
+              "%llu vertices, %llu faces at one point, %.2f layers, frame %.1f / %.1f ms, first frame %.1f ms\n",
               pModel ? "worst model" : "refused", text.size(), (unsigned long long)work.nNodes, (unsigned long long)work.nVisits,
               (unsigned long long)work.nShapes, (unsigned long long)work.nPathSteps, (unsigned long long)work.nSize, (unsigned long long)work.nVertices,
-              (unsigned long long)work.nFacesAtOnePoint, work.dFillDepth);
+              (unsigned long long)work.nFacesAtOnePoint, work.dLayers, work.dFrameMs[cqDefault], work.dFrameMs[cqHigh], work.dFirstFrameMs[cqHigh]);
   if (!pModel) return 1;
   pModel->ref();
   pModel->unref();

@@ -24,8 +24,8 @@
 #   LOOP_BENCH_RUNS   runs of each row, default 1 (each its own line)
 # More rows (cockpit, day, two cores, on the first pair) run with a worst
 # model the model reader takes, from bench_worst_model, in place of the
-# aerodrome's apron: "worst" (every bound at once) at Default, and "fill"
-# (the most layers of faces over the view) at Default and High;
+# aerodrome's apron: "worst" (the reader's own bounds at once) at Default, and
+# "fill" (47 transparent cubes about the camera) at Default and High;
 # LOOP_BENCH_ONLY matches them as "Default/worst/day/2", "High/fill/day/2".
 # Model rows: LOOP_BENCH_MODELS names rows of the model tables (bench_model_texts
 # list prints them: o0.. ordinary, h0.. crafted) or model text files (each in

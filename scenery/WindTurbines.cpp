@@ -12,18 +12,14 @@
 #include "archive/DataBanker.h"
 #include "platform/System.h"
 #include "scenery/SceneNodes.h"
+#include "scenery/WindFarm.h"
 
 namespace {
 const float kAmbient = 0.5f;
-const int kTowerModel = 3230;
-const int kBladeModel = 3235;
-const float kHubHeight = 81.0f;
 const float kBladeStartAngle = 0.1f;
 // Revolutions per second: the base plus up to half a turn more, times the factor.
 const double kBladeBaseSpeed = 0.1;
 const double kBladeRandomSpeed = 0.5;
-const float kSpacing = 200.0f;
-const int kTurbinesPerGroup = 9;
 
 // Models the archive lacks are left out: a null child would crash the graph.
 void AddModel(SoGroup* pParent, int nListId, bool bTurn) {
@@ -60,9 +56,9 @@ void TWindTurbine::Build(SoGroup* root, SbVec3f position, double factor) {
   AddWhiteEnvironment(pSep, kAmbient, false);
   m_pXf = AddTranslation(pSep, position);
 
-  AddModel(pSep, kTowerModel, true);
+  AddModel(pSep, KX_WIND_TOWER_MODEL, true);
 
-  AddTranslation(pSep, SbVec3f(0.0f, 0.0f, kHubHeight));
+  AddTranslation(pSep, SbVec3f(0.0f, 0.0f, KX_WIND_HUB_HEIGHT));
 
   SoRotor* pRotor = new SoRotor;
   KX_ASSERT(pRotor);
@@ -71,7 +67,7 @@ void TWindTurbine::Build(SoGroup* root, SbVec3f position, double factor) {
   pRotor->on = TRUE;
   pSep->addChild(pRotor);
 
-  AddModel(pSep, kBladeModel, true);
+  AddModel(pSep, KX_WIND_BLADE_MODEL, true);
 }
 
 TWindPowerPlant::TWindPowerPlant(SoGroup* root, SbVec3f position, double factor) : m_pXf(nullptr) {
@@ -80,10 +76,7 @@ TWindPowerPlant::TWindPowerPlant(SoGroup* root, SbVec3f position, double factor)
   m_pXf = AddTranslation(pRoot, position);
 
   // Sibling transforms add up: each group stands relative to the one before.
-  const float s = kSpacing;
-  AddGroup(pRoot, SbVec3f(0.0f, 0.0f, 0.0f), s, factor);
-  AddGroup(pRoot, SbVec3f(-2.75f * s, -2.85f * s, 0.0f), s, factor);
-  AddGroup(pRoot, SbVec3f(-2.75f * s * 1.35f, -2.85f * s * 1.25f, 0.0f), s, factor);
+  for (const TWindPoint& step : WindGroupSteps()) AddGroup(pRoot, SbVec3f(step[0], step[1], step[2]), factor);
 }
 
 void TWindPowerPlant::SetVisible(bool show) {
@@ -99,26 +92,14 @@ SbVec3f TWindPowerPlant::GetPosition() const {
   return m_pXf->translation.getValue();
 }
 
-void TWindPowerPlant::AddGroup(SoGroup* root, SbVec3f origin, float spacing, double factor) {
+void TWindPowerPlant::AddGroup(SoGroup* root, SbVec3f origin, double factor) {
   SoGroup* pRoot = root;
   KX_ASSERT(pRoot);
 
   AddTranslation(pRoot, origin);
 
-  const float s = spacing;
-  const SbVec3f offsets[kTurbinesPerGroup] = {
-      SbVec3f(0.0f, 0.0f, 0.0f),
-      SbVec3f(0.0f, s + 50.0f, 0.0f),
-      SbVec3f(0.0f, 2.0f * s + 75.0f, 0.0f),
-      SbVec3f(s - 25.0f, 50.0f, 0.0f),
-      SbVec3f(s + 25.0f, s + 25.0f, 0.0f),
-      SbVec3f(200.0f, 2.0f * s + 25.0f, 0.0f),
-      SbVec3f(2.0f * s - 50.0f, -50.0f, 0.0f),
-      SbVec3f(2.0f * s - 25.0f, s - 50.0f, 0.0f),
-      SbVec3f(2.0f * s + 25.0f, 2.0f * s - 75.0f, 0.0f),
-  };
-  for (const SbVec3f& offset : offsets) {
-    TWindTurbine* pTurbine = new (std::nothrow) TWindTurbine(pRoot, offset, factor);
+  for (const TWindPoint& offset : WindTurbineOffsets()) {
+    TWindTurbine* pTurbine = new (std::nothrow) TWindTurbine(pRoot, SbVec3f(offset[0], offset[1], offset[2]), factor);
     KX_ASSERT(pTurbine);
     m_Turbines.push_back(pTurbine);
   }

@@ -1,5 +1,5 @@
 #pragma once
-// A landmark shown on demand: 27 wind turbines in three groups of nine, each a
+// A landmark shown on demand: wind turbines in groups (WindFarm.h), each a
 // tower with blades turning at a random speed of its own. Rotor nodes move the
 // blades from real time; nothing updates the farm after it is built.
 #include <Inventor/SbVec3f.h>
@@ -48,7 +48,7 @@ class TWindPowerPlant {
   TWindTurbine* GetTurbine(int nIndex) const { return m_Turbines.at(size_t(nIndex)); }
 
  private:
-  void AddGroup(SoGroup* root, SbVec3f origin, float spacing, double factor);
+  void AddGroup(SoGroup* root, SbVec3f origin, double factor);
 
   SoTransform* m_pXf;
   TVecPtrTurbines m_Turbines;

@@ -24,6 +24,7 @@
 #include "ArchiveFixtures.h"
 #include "ModelMaker.h"
 #include "TestSupport.h"
+#include "archive/CostTable.h"
 #include "archive/Serializer.h"
 #include "platform/CoinSystem.h"
 
@@ -882,15 +883,6 @@ TEST_F(BuildSceneTest, ModelBoundsHoldAtTheirEdges) {
     for (int i = 1; i < nUses; ++i) text += " USE m";
     return text + (bOneMore ? " Group {} }" : " }");
   };
-  // 100 shapes: 10 groups of 10 drawn cubes, and more.
-  auto cubes = [](int nMore) {
-    std::string text = "Separator { DEF r Group {";
-    for (int i = 0; i < 10; ++i) text += std::string(" ") + kPointCube;
-    text += " }";
-    for (int i = 1; i < 10; ++i) text += " USE r";
-    for (int i = 0; i < nMore; ++i) text += std::string(" ") + kPointCube;
-    return text + " }";
-  };
   // 64 cubes after 1,530 other children: 64 * 1530 + 64 * 65 / 2 = 100,000
   // steps to come back to them; one more if the last comes a child later.
   auto flat = [](bool bLater) {
@@ -923,10 +915,9 @@ TEST_F(BuildSceneTest, ModelBoundsHoldAtTheirEdges) {
     for (int i = 0; i < nBefore; ++i) text += " Info {}";
     return text + " " + kPointCube + " } }";
   };
-  const int nCubes = KX_MAX_MODEL_SHAPES - 2;
+  const int nCubes = 98;
   const int nBefore = KX_MAX_MODEL_PATH_STEPS - nCubes * 900 - nCubes * (nCubes + 1) / 2 - 900 - nCubes - 2;
   static_assert(KX_MAX_MODEL_SIZE == 1 + 3 * (1 + 333332), "the rows below sit at the size bound");
-  static_assert(KX_MAX_MODEL_SHAPES == 10 * 10, "the rows below sit at the shape bound");
   static_assert(KX_MAX_MODEL_PATH_STEPS == 64 * 1530 + 64 * 65 / 2, "the rows below sit at the step bound");
   struct {
     const char* pWhat;
@@ -937,8 +928,6 @@ TEST_F(BuildSceneTest, ModelBoundsHoldAtTheirEdges) {
       {"one more node", uses(333332, 3, true), false},
       {"a list drawn three times", uses(249999, 3, false), true},
       {"the same list drawn a fourth time", uses(249999, 4, false), false},
-      {"100 shapes drawn", cubes(0), true},
-      {"one more shape", cubes(1), false},
       {"a flat group at the step bound", flat(false), true},
       {"its last shape a child later", flat(true), false},
       {"the step bound reached through a switch's late child", lateChild(nCubes, nBefore), true},
@@ -951,7 +940,6 @@ TEST_F(BuildSceneTest, ModelBoundsHoldAtTheirEdges) {
       {"one more beside a cone", solid("Cone", 1), false},
       {"the size bound reached beside a cylinder", solid("Cylinder", 0), true},
       {"one more beside a cylinder", solid("Cylinder", 1), false},
-      {"2^10 transparent cubes through shared groups", Doubling(10, "Material { transparency 0.5 } Cube {}"), false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.pWhat);
@@ -999,72 +987,99 @@ std::string Uses(int n, const std::string& node) {
   for (int i = 1; i < n; ++i) text += " USE n";
   return text + " }\n";
 }
+
+struct TagRead {
+  bool bRead = false;
+  TagModelWork Work;
+  TagSceneRefusal Why;
+};
+TagRead ReadWork(const std::string& text) {
+  TagRead r;
+  SoNode* pNode = ReadSceneText(reinterpret_cast<const uint8_t*>(text.data()), text.size(), &r.Why, &r.Work);
+  r.bRead = pNode != nullptr;
+  if (pNode) {
+    pNode->ref();
+    pNode->unref();
+  }
+  return r;
+}
 }  // namespace
 
 // The work a model makes is counted as it is drawn: every node on every path
-// it is drawn on, every vertex drawn, and the faces meeting at one vertex
-// position where the library makes the normals. Each bound takes its edge and refuses one more,
-// and the model at every bound at once reads.
-TEST_F(BuildSceneTest, TheWorkAModelMakesIsCountedAndBoundAtItsEdges) {
-  const int nFaces = KX_MAX_FACES_AT_ONE_POINT, nVisits = KX_MAX_MODEL_VISITS;
+// it is drawn on, every vertex and triangle drawn, the pairs of faces the
+// library compares at each vertex position where it makes the normals; none
+// is bound by itself, only what they cost together.
+TEST_F(BuildSceneTest, TheWorkAModelMakesIsCountedOnEveryPath) {
+  struct {
+    const char* pWhat;
+    std::string text;
+    TCostKind Kind;
+    double dCounted;
+  } cases[] = {
+      // The centre: n faces, n^2 comparisons; each rim point but the two ends: 2 faces, 4.
+      {"faces at one point, normals made", Fan(128, false, false), ckNormalComparison, 128.0 * 128 + 127 * 4 + 2},
+      {"the centre by other indices and as -0: one position", Fan(128, true, false), ckNormalComparison,
+       128.0 * 128 + 127 * 4 + 2},
+      {"the same faces with normals given", Fan(128, true, true), ckNormalComparison, 0},
+      {"a material drawn 5,000 times", Uses(5000, "Material { }"), ckVisit, 5001},
+      {"a separator through 2^10 paths", Doubling(10, "Separator { renderCaching OFF }"), ckSeparator, 1 + 2047},
+      {"a texture under a switch showing none, through 2^16 paths",
+       "Separator { Switch { whichChild -1 " + Doubling(16, "Texture2 { }").substr(21) + " } }", ckVisit, 2},
+      {"shapes drawn through shared groups", Doubling(5, kPointCube), ckShape, 63},
+      {"the same under a transparency", "Separator { Material { transparency 0.5 } " + Doubling(5, kPointCube).substr(21) + " }",
+       ckBlendedShape, 63},
+      {"and their triangles sorted, as many as their vertices", "Separator { Material { transparency 0.5 } " + Doubling(5, kPointCube).substr(21) + " }",
+       ckBlendedTriangle, 63 * 24},
+      {"a face set of every one of 20,000 coordinates drawn 50 times", EveryPoint(20000, 50), ckVertex, 1000000},
+      {"a sphere drawn twice, as its size", "Separator { DEF s Sphere { } USE s }", ckVertex,
+       2 * double(KX_ROUND_SOLID_SIZE)},
+      {"a cube drawn three times, as the library draws it", "Separator { DEF c Cube { } USE c USE c }", ckVertexFirst,
+       3 * 24},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pWhat);
+    const TagRead r = ReadWork(c.text);
+    EXPECT_TRUE(r.bRead) << r.Why.Rule;
+    EXPECT_EQ(r.Work.Count[c.Kind], c.dCounted);
+  }
+}
+
+// A model is refused when what its work costs (the table's unit costs times
+// its counts) passes a budget: a frame at the default quality or at High, or
+// the first frame; just under each it reads. The model at every bound of the
+// reader's own at once reads, and its estimate is within them.
+TEST_F(BuildSceneTest, AModelIsRefusedPastTheBudgetsAndReadWithin) {
   struct {
     const char* pWhat;
     std::string text;
     bool bRead;
-    uint64_t TagModelWork::*pFigure;
-    uint64_t nCounted;
+    const char* pBudget;
   } cases[] = {
-      {"faces at one point, normals made, at the bound", Fan(nFaces, false, false), true,
-       &TagModelWork::nFacesAtOnePoint, uint64_t(nFaces)},
-      {"one face more", Fan(nFaces + 1, false, false), false, &TagModelWork::nFacesAtOnePoint, uint64_t(nFaces) + 1},
-      {"the centre by other indices and as -0: one position", Fan(nFaces + 1, true, false), false,
-       &TagModelWork::nFacesAtOnePoint, uint64_t(nFaces) + 1},
-      {"the same faces with normals given", Fan(nFaces + 1, true, true), true, &TagModelWork::nFacesAtOnePoint, 0},
-      {"a 100,000-triangle fan", Fan(100000, false, false), false, &TagModelWork::nFacesAtOnePoint, 100000},
-      {"a material drawn up to the visit bound", Uses(nVisits - 1, "Material { }"), true, &TagModelWork::nVisits,
-       uint64_t(nVisits)},
-      {"drawn once more", Uses(nVisits, "Material { }"), false, &TagModelWork::nVisits, uint64_t(nVisits) + 1},
-      {"a separator that keeps no cache, through 2^9 paths",
-       Doubling(9, "Separator { renderCaching OFF }"), true, &TagModelWork::nVisits, 1 + 3 * 1023 - 10},
-      {"through 2^10 paths", Doubling(10, "Separator { renderCaching OFF }"), false, &TagModelWork::nVisits,
-       uint64_t(nVisits) + 1},
-      {"a texture under a switch showing none, through 2^16 paths",
-       "Separator { Switch { whichChild -1 " + Doubling(16, "Texture2 { }").substr(21) + " } }", true,
-       &TagModelWork::nVisits, 2},
-      {"shapes drawn through shared groups", Doubling(5, kPointCube), true, &TagModelWork::nShapes, 63},
-      {"a face set of every one of 20,000 coordinates drawn 50 times", EveryPoint(20000, 50), true,
-       &TagModelWork::nVertices, 1000000},
-      {"drawn 51 times", EveryPoint(20000, 51), false, &TagModelWork::nVertices, 1020000},
-      {"a sphere drawn twice, as its size", "Separator { DEF s Sphere { } USE s }", true, &TagModelWork::nVertices,
-       2 * uint64_t(KX_ROUND_SOLID_SIZE)},
-      {"a cube drawn three times, as the library draws it", "Separator { DEF c Cube { } USE c USE c }", true,
-       &TagModelWork::nVertices, 3 * 24},
+      // 30,000^2 comparisons at 3.1 ns: 2.8 s; 40,000^2: 5 s.
+      {"30,000 faces at one point, normals made", Fan(30000, false, false), true, ""},
+      {"40,000", Fan(40000, false, false), false, "oltre 3500 ms per il primo fotogramma"},
+      {"the same with normals given", Fan(40000, false, true), true, ""},
+      // A million vertices: 90 ms a frame at the default quality, 0.61 s of the first frame.
+      {"20,000 coordinates drawn 200 times", EveryPoint(20000, 200), true, ""},
+      {"drawn 300 times", EveryPoint(20000, 300), false, "oltre 450 ms per fotogramma a qualità predefinita"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.pWhat);
-    TagModelWork work;
-    SoNode* pNode = ReadSceneText(reinterpret_cast<const uint8_t*>(c.text.data()), c.text.size(), nullptr, &work);
-    EXPECT_EQ(pNode != nullptr, c.bRead);
-    if (pNode) {
-      pNode->ref();
-      pNode->unref();
+    const TagRead r = ReadWork(c.text);
+    EXPECT_EQ(r.bRead, c.bRead) << r.Why.Rule;
+    if (!c.bRead) {
+      EXPECT_NE(r.Why.Rule.find(c.pBudget), std::string::npos) << r.Why.Rule;
     }
-    EXPECT_EQ(work.*c.pFigure, c.nCounted);
   }
-  // The model at every bound at once meets each of them.
-  const std::string worst = ModelText(WorstModelRecipe());
-  TagModelWork work;
-  SoNode* pWorst = ReadSceneText(reinterpret_cast<const uint8_t*>(worst.data()), worst.size(), nullptr, &work);
-  ASSERT_TRUE(pWorst);
-  pWorst->ref();
-  pWorst->unref();
-  EXPECT_GT(work.nNodes, uint64_t(KX_MAX_MODEL_NODES) * 97 / 100);
-  EXPECT_GT(work.nVisits, uint64_t(KX_MAX_MODEL_VISITS) * 97 / 100);
-  EXPECT_GT(work.nShapes, uint64_t(KX_MAX_MODEL_SHAPES) * 97 / 100);
-  EXPECT_GT(work.nPathSteps, uint64_t(KX_MAX_MODEL_PATH_STEPS) * 97 / 100);
-  EXPECT_GT(work.nSize, uint64_t(KX_MAX_MODEL_SIZE) * 90 / 100);
-  EXPECT_EQ(work.nFacesAtOnePoint, uint64_t(KX_MAX_FACES_AT_ONE_POINT));
-  EXPECT_GT(work.dFillDepth, KX_MAX_MODEL_FILL_DEPTH * 97 / 100);
+  const TagRead worst = ReadWork(ModelText(WorstModelRecipe()));
+  ASSERT_TRUE(worst.bRead) << worst.Why.Rule;
+  EXPECT_GT(worst.Work.nNodes, uint64_t(KX_MAX_MODEL_NODES) * 97 / 100);
+  EXPECT_GT(worst.Work.nPathSteps, uint64_t(KX_MAX_MODEL_PATH_STEPS) * 97 / 100);
+  EXPECT_GT(worst.Work.nSize, uint64_t(KX_MAX_MODEL_SIZE) * 90 / 100);
+  for (int q = 0; q < KX_QUALITIES; ++q) {
+    EXPECT_LE(worst.Work.dFrameMs[q], ModelFrameBudgetMs(q));
+    EXPECT_LE(worst.Work.dFirstFrameMs[q], ModelFirstFrameBudgetMs());
+  }
 }
 
 namespace {
@@ -1087,17 +1102,11 @@ std::string StacksAroundAReset(int n) {
 }
 }  // namespace
 
-// The layers of faces a model lays over the view are counted from wherever the
-// camera may be: stacks of faces anywhere, in any direction, however they are
-// built, are refused past the bound, and faces side by side, however many, are
-// not.
-TEST_F(BuildSceneTest, TheLayersOfFacesOverTheViewAreBoundFromAnyPlace) {
-  TagModelRecipe cubes = FillModelRecipe();
-  TagModelRecipe oneMore = cubes;
-  ++oneMore.nCubes;
-  // A 2 km square under 66 squares of 1.2 m: those alone lay 23.8 layers.
-  std::vector<TagSquare> hugeAndStack = Stack(66, 1.2, 0.01, 0, 0, 1, 0.9, 0.9, 1);
-  hugeAndStack.push_back({0, 0, 0, 2000});
+// The layers of faces a model lays over the view are counted as the camera
+// that sees the most of them sees them: a stack counts its faces in whatever
+// direction it lies, faces farther apart along the line of sight than their
+// size count apart, and faces side by side count once however many.
+TEST_F(BuildSceneTest, TheLayersOfFacesAreCountedAsACameraSeesThem) {
   std::vector<TagSquare> strips, mosaic;
   for (int i = 0; i < 100; ++i) strips.push_back({0, 0.5 * i, 0, 0.5, 0, 0, 1, 200});
   for (int i = 0; i < 100; ++i)
@@ -1105,42 +1114,54 @@ TEST_F(BuildSceneTest, TheLayersOfFacesOverTheViewAreBoundFromAnyPlace) {
   struct {
     const char* pWhat;
     std::string text;
-    bool bRead;
+    double dLeast, dMost;
   } cases[] = {
-      {"47 cubes around the camera, each a layer over the view: at the bound", ModelText(cubes), true},
-      {"48 cubes", ModelText(oneMore), false},
-      {"99 transparent layers over the view", ModelText(LayersRecipe()), false},
-      {"one face set of 10,000 squares of a metre at one place", SquaresText(Stack(10000, 1, 0.0001, 0, 0, 1)), false},
-      {"a 2 km square and a stack of small squares on it", SquaresText(hugeAndStack), false},
-      {"the stack alone", SquaresText(Stack(66, 1.2, 0.01, 0, 0, 1, 0.9, 0.9, 1)), true},
-      {"100 squares of 10 m along the diagonal, 10 cm apart", SquaresText(Stack(100, 10, 0.1, 1, 1, 1)), false},
-      {"a stack through shared groups and translations", SharedStack(5, 0, 0, 0.1), false},
-      {"shared squares moved 20 m aside each", SharedStack(5, 20, 0, 0), true},
-      {"squares written side by side and moved onto one another", MovedOntoOneAnother(100), false},
-      {"10,000 squares side by side", SquaresText(mosaic), true},
-      {"1,000 strips of 200 m by 0.5 m one over another", SquaresText(Stack(1000, 0.5, 0.001, 0, 0, 1, 0, 0, 0, 200)),
-       false},
-      {"100 strips side by side", SquaresText(strips), true},
-      {"stacks before and after a reset, each within the bound", StacksAroundAReset(40), false},
-      {"one of them", SquaresText(Stack(40, 10, 0.1, 0, 0, 1)), true},
-      {"40 spheres of 5 km around the camera", "Separator { DEF s Sphere { radius 5000 } " + [] {
-         std::string t;
-         for (int i = 1; i < 40; ++i) t += " USE s";
-         return t;
-       }() + " }", false},
+      {"100 squares of 10 m, 10 cm apart", SquaresText(Stack(100, 10, 0.1, 0, 0, 1)), 80, 100},
+      {"the same along the diagonal", SquaresText(Stack(100, 10, 0.1, 1, 1, 1)), 80, 100},
+      {"the same along another direction", SquaresText(Stack(100, 10, 0.1, 0.3, 0.7, 0.2)), 80, 100},
+      {"100 squares of 1 m, 10 m apart", SquaresText(Stack(100, 1, 10, 0, 0, 1)), 0.9, 2},
+      {"100 squares of 1 m, 1 m apart", SquaresText(Stack(100, 1, 1, 0, 0, 1)), 0.9, 5},
+      {"a stack through shared groups and translations", SharedStack(5, 0, 0, 0.1), 50, 64},
+      {"shared squares moved 20 m aside each", SharedStack(5, 20, 0, 0), 0.9, 3},
+      {"squares written side by side and moved onto one another", MovedOntoOneAnother(100), 80, 100},
+      {"10,000 squares side by side", SquaresText(mosaic), 0.9, 3},
+      {"100 strips side by side", SquaresText(strips), 0.9, 3},
+      {"stacks of 40 before and after a reset", StacksAroundAReset(40), 64, 81},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.pWhat);
-    TagModelWork work;
-    TagSceneRefusal why;
-    SoNode* pNode = ReadSceneText(reinterpret_cast<const uint8_t*>(c.text.data()), c.text.size(), &why, &work);
-    EXPECT_EQ(pNode != nullptr, c.bRead) << why.Rule;
-    if (pNode) {
-      pNode->ref();
-      pNode->unref();
-      EXPECT_GT(work.dFillDepth, 0);
-    } else {
-      EXPECT_NE(why.Rule.find("strati di facce sulla vista"), std::string::npos) << why.Rule;
+    const TagRead r = ReadWork(c.text);
+    EXPECT_TRUE(r.bRead) << r.Why.Rule;
+    EXPECT_GE(r.Work.dLayers, c.dLeast);
+    EXPECT_LE(r.Work.dLayers, c.dMost);
+  }
+  // Past the budget: opaque layers at 1.14 ms at High, transparent at 1.33.
+  const TagRead deep = ReadWork(SquaresText(Stack(2000, 10, 0.01, 1, 1, 1)));
+  EXPECT_FALSE(deep.bRead);
+  EXPECT_NE(deep.Why.Rule.find("strati opachi sulla vista"), std::string::npos) << deep.Why.Rule;
+}
+
+// A matrix whose last column is not 0 0 0 1 is refused with its reason: the
+// rasteriser would fill the plane out to the far plane.
+TEST_F(BuildSceneTest, AMatrixThatIsNotAffineIsRefused) {
+  const std::string square = " Coordinate3 { point [" + SquarePoints({0, 0, 0, 1}) + " ] } FaceSet { } }";
+  struct {
+    const char* pMatrix;
+    bool bRead;
+  } cases[] = {
+      {"1 0 0 0 0 1 0 0 0 0 1 0 5 6 7 1", true},
+      {"2 0 0 0 0 3 0 0 0 0 4 0 0 0 0 1", true},
+      {"1 0 0 0 0 1 0 0 0 0 1 1 0 0 0 1", false},
+      {"1 0 0 0.5 0 1 0 0 0 0 1 0 0 0 0 1", false},
+      {"1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 2", false},
+      {"1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 -1", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pMatrix);
+    const TagRead r = ReadWork(std::string("Separator { MatrixTransform { matrix ") + c.pMatrix + " }" + square);
+    EXPECT_EQ(r.bRead, c.bRead) << r.Why.Rule;
+    if (!c.bRead) {
+      EXPECT_NE(r.Why.Rule.find("MatrixTransform non affine"), std::string::npos) << r.Why.Rule;
     }
   }
 }
@@ -1177,7 +1198,7 @@ TEST_F(BuildSceneTest, EveryTextReadIsTheGraphTheLibraryReadsFromIt) {
       {"vectors and rotations",
        "Transform { translation 1 -2 3e3 rotation 0 0 1 0.5 scaleFactor 1 2 3 scaleOrientation 1 1 0 -1 center 0.5 0 -0.5 }"},
       {"a rotation of a long axis", "Rotation { rotation 0 3 4 1.57 }"},
-      {"a matrix", "MatrixTransform { matrix 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 }"},
+      {"a matrix", "MatrixTransform { matrix 1 2 3 0 5 6 7 0 9 10 11 0 13 14 15 1 }"},
       {"a string", "Info { string \"a \\\"quoted\\\" # not a comment\" }"},
       {"two backslashes, both kept", "Info { string \"a\\\\b\" }"},
       {"a backslash before a letter", "Info { string \"C:\\temp\" }"},

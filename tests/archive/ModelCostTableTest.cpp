@@ -10,7 +10,6 @@
 
 #include <cctype>
 #include <cstdio>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -113,22 +112,6 @@ std::string TestName(const std::string& name) {
   return t;
 }
 
-// The rows the check refused before it weighed a model by its cost: each of
-// them flies in real time. They run again once the check takes them.
-const std::set<std::string> kRefusedByTheOldBounds = {
-    "a fence of 100 posts 2 m apart, cubes under translations",
-    "200 posts and two rails as one face set",
-    "the fence of 200 posts through one DEF post Cube",
-    "13 open hangars 50 m apart in a row",
-    "a 150 m lattice mast of 50 brace levels",
-    "a tower of 31 floor slabs",
-    "a round tank of 150 segments, its crown a fan",
-    "a conical roof of 129 segments",
-    "a wind-turbine tower of 4 shapes, 27 turbines",
-    "a wind-turbine tower of 6 shapes, 27 turbines",
-    "a town of 100 houses",
-};
-
 class OrdinaryModel : public ::testing::TestWithParam<size_t> {
  protected:
   static void SetUpTestSuite() { ASSERT_TRUE(InitCoinSystem()); }
@@ -141,8 +124,7 @@ TEST_P(OrdinaryModel, IsTakenWithEveryCopyTheWorldDraws) {
 
 INSTANTIATE_TEST_SUITE_P(Table, OrdinaryModel, ::testing::Range(size_t(0), OrdinaryModels().size()),
                          [](const ::testing::TestParamInfo<size_t>& info) {
-                           const std::string name = OrdinaryModels()[info.param].Name;
-                           return (kRefusedByTheOldBounds.count(name) ? "DISABLED_" : "") + TestName(name);
+                           return TestName(OrdinaryModels()[info.param].Name);
                          });
 
 // Each shipped model four times over in its own list, 500 m apart: the world
@@ -169,10 +151,6 @@ TagModelRow FourTimesOver(int nListId) {
   return {"the model of list " + std::to_string(nListId) + " four times over", four + "}\n", {nListId}, {}, {}};
 }
 
-// The shipped models the old bounds refused four times over: their layers
-// over the view were summed as if the copies 500 m apart lay one over another.
-const std::set<int> kRefusedFourTimesByTheOldBounds = {3110, 3115, 3120, 3125, 3210, 3220, 3230, 3235};
-
 class ShippedModel : public ::testing::TestWithParam<int> {
  protected:
   static void SetUpTestSuite() { ASSERT_TRUE(InitCoinSystem()); }
@@ -185,8 +163,7 @@ TEST_P(ShippedModel, FourTimesOverIsTaken) {
 
 INSTANTIATE_TEST_SUITE_P(Table, ShippedModel, ::testing::ValuesIn(ShippedModelLists()),
                          [](const ::testing::TestParamInfo<int>& info) {
-                           return (kRefusedFourTimesByTheOldBounds.count(info.param) ? "DISABLED_List" : "List") +
-                                  std::to_string(info.param);
+                           return "List" + std::to_string(info.param);
                          });
 
 // Each crafted row in a child of its own, where the sky node is registered
@@ -194,14 +171,6 @@ INSTANTIATE_TEST_SUITE_P(Table, ShippedModel, ::testing::ValuesIn(ShippedModelLi
 // the check refuses the row or the row keeps to the outcome, else with 1,
 // saying what it costs.
 class HostileModel : public ::testing::TestWithParam<size_t> {};
-
-// The crafted rows the check took while it counted stand-ins for the cost:
-// each misses the outcome. They run again once the check weighs the cost.
-const std::set<std::string> kTakenByTheOldBounds = {
-    "the sky node through 4,975 paths",
-    "1,000 triangles under a projective matrix transform",
-    "eight models each of 36 textured transparent boxes about the camera",
-};
 
 void JudgeInChild(const TagModelRow& row) {
   InitCoinSystem();
@@ -221,8 +190,7 @@ TEST_P(HostileModel, IsRefusedOrKeepsToTheOutcome) {
 
 INSTANTIATE_TEST_SUITE_P(Table, HostileModel, ::testing::Range(size_t(0), HostileModels().size()),
                          [](const ::testing::TestParamInfo<size_t>& info) {
-                           const std::string name = HostileModels()[info.param].Name;
-                           return (kTakenByTheOldBounds.count(name) ? "DISABLED_" : "") + TestName(name);
+                           return TestName(HostileModels()[info.param].Name);
                          });
 
 // The budgets the hostile table is judged by, pinned on both sides: the

@@ -181,14 +181,15 @@ inline std::string ModelText(const TagModelRecipe& r) {
   return t + "}\n";
 }
 
-// A model at every bound of the reader at once: the most nodes, visits,
-// transparent shapes (each drawn after stepping past many), path steps, size,
-// faces at one point and layers of faces it takes.
+// A model at the reader's own bounds at once (nodes, size, the transparency
+// pass's steps), with many transparent shapes each drawn after stepping past
+// many, faces meeting at one point and strips laid one on another: costly in
+// every way the check weighs, within its budgets.
 inline TagModelRecipe WorstModelRecipe() {
   TagModelRecipe r;
   r.bTransparent = true;
-  r.nFanTriangles = KX_MAX_FACES_AT_ONE_POINT;
-  r.nShapes = KX_MAX_MODEL_SHAPES - 2;
+  r.nFanTriangles = 128;
+  r.nShapes = 98;
   r.nShapesPerGroup = 100;
   r.nFillerBeforeShapes = 960;
   r.nStripTriangles = 2250;
@@ -202,9 +203,7 @@ inline TagModelRecipe WorstModelRecipe() {
   return r;
 }
 
-// The model laying the most layers over the view a model may: transparent
-// cubes around the camera, each a layer over the whole view, just over a
-// power of two wide, where a layer counts least.
+// Transparent cubes around the camera, each a layer over the whole view.
 inline TagModelRecipe FillModelRecipe() {
   TagModelRecipe r;
   r.bTransparent = true;

@@ -137,6 +137,13 @@ std::string Squared(const std::string& first, const std::string& again, int n) {
   return text + " }\n";
 }
 
+// A sky node drawn on n paths: a band over the view on each.
+std::string SkyBands(int n) {
+  std::string text = "#Inventor V2.1 ascii\nSeparator { DEF s SoSkyNode { }";
+  for (int i = 1; i < n; ++i) text += " USE s";
+  return text + " }\n";
+}
+
 // A separator holding n - 1 empty nodes: n nodes visited a frame.
 std::string FlatModel(int n) {
   std::string text = "#Inventor V2.1 ascii\nSeparator {";
@@ -153,17 +160,6 @@ std::string Triangles(int n) {
   int left = n;
   for (; left > 5; left -= 3) text += " 3,";
   return text + " " + std::to_string(left) + " ] } }\n";
-}
-
-// A face of n points drawn nTimes, each one face set of -1 vertices: all
-// the points after its start, n vertices a time, in one value; the points on
-// a line, so that the face covers nothing.
-std::string LongFace(int n, int nTimes) {
-  std::string text = " Coordinate3 { point [";
-  for (int i = 0; i < n; ++i) text += " " + std::to_string(i) + " 0 0,";
-  text += " ] } DEF f FaceSet { numVertices -1 }";
-  for (int i = 1; i < nTimes; ++i) text += " USE f";
-  return text;
 }
 
 struct TagDamage {
@@ -465,66 +461,41 @@ TEST(DamagedArchive, EveryDamageIsNamedInABoxAndEndsWithCodeOne) {
          SetSceneText(a, 3210, text + "}\n");
        },
        nullptr, "Archivio danneggiato: lista 3210\n"},
-      // Each within a model's bounds, but drawn by every one of the 27 wind turbines.
-      {"a tower drawing the sky node through 70 x 70 paths",
+      // Within the budgets alone, past them for the 27 copies the wind farm draws.
+      {"a tower drawing the sky node through 20 x 20 paths",
        [](TArchiveCopy& a) {
-         SetSceneText(a, 3230, "#Inventor V2.1 ascii\n" + Squared("DEF s SoSkyNode { }", "USE s", 70));
-       },
-       nullptr, "Modello della lista 3230 rifiutato: oltre 5000 nodi visitati per disegnare le sue 27 copie (4971 per copia)"},
-      {"a tower visiting one node more than its 27 copies may", [](TArchiveCopy& a) { SetSceneText(a, 3230, FlatModel(186)); },
-       nullptr, "Modello della lista 3230 rifiutato: oltre 5000 nodi visitati"},
-      {"blades drawing one vertex more than their 27 copies may",
-       [](TArchiveCopy& a) { SetSceneText(a, 3235, Triangles(37038)); }, nullptr,
-       "Modello della lista 3235 rifiutato: oltre 1000000 vertici disegnati dalle sue 27 copie (37038 per copia)"},
-      // Each within a model's bounds, together past what the world's models may make a frame.
-      {"the aerodrome's model and the aircraft's last part visiting one node more than the world's models may",
-       [](TArchiveCopy& a) {
-         SetSceneText(a, 3110, FlatModel(5000));
-         SetSceneText(a, 3370, FlatModel(4351));
-       },
-       nullptr, "Modello della lista 3370 rifiutato: oltre 10000 nodi visitati dai modelli del mondo insieme (4351 di questo)"},
-      {"the aerodrome's model and the aircraft's last part drawing one vertex more than the world's models may",
-       [](TArchiveCopy& a) {
-         // The world's other models draw 42,704: all together one over.
-         SetSceneText(a, 3110, "#Inventor V2.1 ascii\nSeparator {" + LongFace(20000, 50) + " }\n");
-         SetSceneText(a, 3370, "#Inventor V2.1 ascii\nSeparator {" + LongFace(20000, 47) + LongFace(17297, 1) + " }\n");
+         SetSceneText(a, 3230, "#Inventor V2.1 ascii\n" + Squared("DEF s SoSkyNode { }", "USE s", 20));
        },
        nullptr,
-       "Modello della lista 3370 rifiutato: oltre 2000000 vertici disegnati dai modelli del mondo insieme (957297 di questo)"},
-      // Layers of faces over the view, each model within every other bound.
-      {"99 transparent layers over the view in the aerodrome's model",
-       [](TArchiveCopy& a) { SetSceneText(a, 3110, ModelText(LayersRecipe())); }, nullptr,
-       "Modello della lista 3110 rifiutato, riga 3, colonna 1: oltre 24 strati di facce sulla vista (36.9"},
+       "Modello della lista 3230 rifiutato: oltre 450 ms per fotogramma a qualità predefinita dalle sue 27 copie (stimati "},
+      // 27 x 17 sky bands at 1.83 ms at High: 840 ms, and the world's other models' 136.
+      {"a tower drawing the sky node on 17 paths",
+       [](TArchiveCopy& a) { SetSceneText(a, 3230, SkyBands(17)); }, nullptr,
+       "rifiutato: oltre 900 ms per fotogramma a qualità alta dai modelli del mondo insieme"},
+      // 27 x 19: 939 ms, past the budget by themselves.
+      {"a tower drawing the sky node on 19 paths",
+       [](TArchiveCopy& a) { SetSceneText(a, 3230, SkyBands(19)); }, nullptr,
+       "Modello della lista 3230 rifiutato: oltre 900 ms per fotogramma a qualità alta dalle sue 27 copie"},
+      // Each within the budgets, past them together: 2 x 240 sky bands at High.
+      {"the aerodrome's model and the aircraft's last part drawing 240 sky bands each",
+       [](TArchiveCopy& a) {
+         SetSceneText(a, 3110, SkyBands(240));
+         SetSceneText(a, 3370, SkyBands(240));
+       },
+       nullptr,
+       "Modello della lista 3370 rifiutato: oltre 900 ms per fotogramma a qualità alta dai modelli del mondo insieme (stimati "},
       {"one face set of 10,000 squares of a metre at one place",
        [](TArchiveCopy& a) { SetSceneText(a, 3120, SquaresText(Stack(10000, 1, 0.0001, 0, 0, 1))); }, nullptr,
-       "Modello della lista 3120 rifiutato, riga 2, colonna 1: oltre 24 strati di facce sulla vista"},
-      {"a 2 km square under a stack of 66 small squares",
-       [](TArchiveCopy& a) {
-         std::vector<TagSquare> squares = Stack(66, 1.2, 0.01, 0, 0, 1, 0.9, 0.9, 1);
-         squares.push_back({0, 0, 0, 2000});
-         SetSceneText(a, 3125, SquaresText(squares));
-       },
-       nullptr, "Modello della lista 3125 rifiutato, riga 2, colonna 1: oltre 24 strati di facce sulla vista"},
-      {"100 squares of 10 m along a diagonal, 10 cm apart",
-       [](TArchiveCopy& a) { SetSceneText(a, 3210, SquaresText(Stack(100, 10, 0.1, 1, 1, 1))); }, nullptr,
-       "Modello della lista 3210 rifiutato, riga 2, colonna 1: oltre 24 strati di facce sulla vista"},
-      {"64 squares through shared groups and translations",
-       [](TArchiveCopy& a) { SetSceneText(a, 3220, SharedStack(5, 0, 0, 0.1)); }, nullptr,
-       "Modello della lista 3220 rifiutato, riga 2, colonna 1: oltre 24 strati di facce sulla vista"},
-      {"towers of 55 squares of 10 km one over another, within a model's bound, for 27 turbines",
+       "Modello della lista 3120 rifiutato, riga 2, colonna 1: oltre 450 ms per fotogramma a qualità predefinita (stimati "},
+      {"towers of 55 squares of 10 km one over another, within the budgets alone, for 27 turbines",
        [](TArchiveCopy& a) { SetSceneText(a, 3230, SquaresText(Stack(55, 10000, 1, 0, 0, 1))); }, nullptr,
-       "Modello della lista 3230 rifiutato: oltre 600.0 strati di facce sulla vista dai modelli del mondo insieme ("},
-      {"towers of four shapes, 108 for 27 turbines",
-       [](TArchiveCopy& a) { SetSceneText(a, 3230, "Separator { Cube { } Cube { } Cube { } Cube { } }"); }, nullptr,
-       "Modello della lista 3230 rifiutato: oltre 100 forme disegnate dalle sue 27 copie (4 per copia)"},
-      {"the aerodrome's model and the aircraft's body drawing 100 shapes each",
+       "Modello della lista 3230 rifiutato: oltre 450 ms per fotogramma a qualità predefinita dalle sue 27 copie (stimati "},
+      {"a projective matrix before the aerodrome's faces",
        [](TArchiveCopy& a) {
-         std::string text = "Separator {";
-         for (int i = 0; i < 100; ++i) text += " Cube { width 0 height 0 depth 0 }";
-         SetSceneText(a, 3110, text + " }");
-         SetSceneText(a, 3310, text + " }");
+         SetSceneText(a, 3110, "Separator { MatrixTransform { matrix 1 0 0 0 0 1 0 0 0 0 1 -1 0 0 0 1 } Coordinate3 { point [" +
+                                   SquarePoints({0, 0, 0, 1}) + " ] } FaceSet { } }");
        },
-       nullptr, "Modello della lista 3310 rifiutato: oltre 300 forme disegnate dai modelli del mondo insieme (100 di questo)"},
+       nullptr, "Modello della lista 3110 rifiutato, riga 1, colonna 13: MatrixTransform non affine"},
       {"100,000 one-pixel pictures in a model's list beside 19,000 nodes",
        [](TArchiveCopy& a) {
          std::string text = "#Inventor V2.1 ascii\nSeparator { DEF p0 Texture2 { }\n";
@@ -689,14 +660,31 @@ TEST(DamagedArchive, ArchivesTheCheckTakesStartWithinTheirMemory) {
          }
        },
        100L << 10},
-      // The 27 wind turbines draw all the work one model may make a frame, and no more.
+      // The 27 wind turbines' copies, each model's work counted 27 times.
       {"a tower whose 27 copies visit 4,995 nodes", [](TArchiveCopy& a) { SetSceneText(a, 3230, FlatModel(185)); }, 0},
       {"blades whose 27 copies draw 999,999 vertices", [](TArchiveCopy& a) { SetSceneText(a, 3235, Triangles(37037)); }, 0},
-      // As many layers of faces over the view as one model may lay.
-      {"the aerodrome's model at the bound of layers over the view",
+      {"towers of six shapes, 162 for 27 turbines",
+       [](TArchiveCopy& a) {
+         SetSceneText(a, 3230, "Separator { Cube { } Cube { } Cube { } Cube { } Cylinder { } Cone { } }");
+       },
+       0},
+      // 27 x 15 sky bands at 1.83 ms at High: 741 ms, within the budget with the world's other models' 136.
+      {"a tower drawing the sky node on 15 paths", [](TArchiveCopy& a) { SetSceneText(a, 3230, SkyBands(15)); }, 0},
+      {"the aerodrome's model drawing 240 sky bands", [](TArchiveCopy& a) { SetSceneText(a, 3110, SkyBands(240)); }, 0},
+      // Layers over the view, within the budgets.
+      {"47 transparent cubes around the camera in the aerodrome's model",
        [](TArchiveCopy& a) { SetSceneText(a, 3110, ModelText(FillModelRecipe())); }, 0},
-      // The shipped world's other models visit 664 nodes: all together 10,000.
-      {"the aerodrome's model and the aircraft's last part visiting all the world's models may",
+      {"99 transparent layers over the view in the aerodrome's model",
+       [](TArchiveCopy& a) { SetSceneText(a, 3110, ModelText(LayersRecipe())); }, 0},
+      {"the aerodrome's model and the aircraft's body drawing 100 shapes each",
+       [](TArchiveCopy& a) {
+         std::string text = "Separator {";
+         for (int i = 0; i < 100; ++i) text += " Cube { width 0 height 0 depth 0 }";
+         SetSceneText(a, 3110, text + " }");
+         SetSceneText(a, 3310, text + " }");
+       },
+       0},
+      {"the aerodrome's model and the aircraft's last part visiting 9,350 nodes",
        [](TArchiveCopy& a) {
          SetSceneText(a, 3110, FlatModel(5000));
          SetSceneText(a, 3370, FlatModel(4350));
