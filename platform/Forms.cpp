@@ -16,6 +16,10 @@
 #include <QTextEdit>
 #include <QTextStream>
 #include <QWidget>
+#include <QtGui/qguiapplication_platform.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
 
 #include "platform/QtBridge.h"
 #include "platform/Resources.h"
@@ -246,6 +250,33 @@ bool TForm::SetIconResource(const std::string& name) {
 }
 
 void TForm::SetVisible(bool b) { m_pWidget->setVisible(b); }
+
+void TForm::ShowActive() {
+  auto* pX11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  xcb_connection_t* c = pX11 && m_pWidget->isWindow() ? pX11->connection() : nullptr;
+  bool bManaged = true;
+  if (c) {
+    // A window manager maps the window in its own time (it redirects the root's maps).
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_get_window_attributes_reply_t* pRoot =
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, root), nullptr);
+    bManaged = !pRoot || (pRoot->all_event_masks & XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT);
+    std::free(pRoot);
+  }
+  // Without one, the window takes the focus in the same held moment it is
+  // mapped, so no key typed after it appeared goes anywhere else (Qt's own
+  // request waits for the map's notice; keys typed meanwhile go where the
+  // pointer is).
+  if (!bManaged) xcb_grab_server(c);
+  m_pWidget->show();
+  // A window manager is asked to hand the window over.
+  m_pWidget->activateWindow();
+  if (bManaged) return;
+  xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, xcb_window_t(m_pWidget->winId()), XCB_CURRENT_TIME);
+  xcb_ungrab_server(c);
+  xcb_flush(c);
+}
+
 bool TForm::Visible() const { return m_pWidget->isVisible(); }
 
 std::function<void(TForm*)> TForm::s_OnModal;

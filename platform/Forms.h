@@ -67,6 +67,10 @@ class TForm {
   bool Visible() const;
   void Show() { SetVisible(true); }
   void Hide() { SetVisible(false); }
+  // Shows the window and hands it the keyboard as soon as it is mapped: with
+  // no window manager to do so the focus stays where it was, and keys typed
+  // then go to whatever lies under the pointer.
+  void ShowActive();
   // Runs a modal loop until ModalResult becomes non-zero; returns it.
   int ShowModal();
   // Tests answer modal forms: called with the form once it is shown modally.

@@ -62,7 +62,8 @@ int RunProgram(int argc, char** argv, const std::function<void(TSceneManager*)>&
     CloseFormsWhoseWindowsAreDestroyed(SceneManager);
     if (beforeCreate) beforeCreate(SceneManager);
     SceneManager->FormCreate();
-    if (SceneManager->Renderer()) SceneManager->Show();
+    // Keys typed as the window appears are its own, with or without a window manager.
+    if (SceneManager->Renderer()) SceneManager->ShowActive();
     // The code the quit message carries: 1 when the screen check stopped the program.
     return TApplication::Run();
   });

@@ -16,7 +16,8 @@ const std::string& XDisplayName();
 // Starts Xvfb on a free display, gone with the test program; its name, or ""
 // when it did not come up. The test program's own server never resets; with
 // bResetWhenEmpty it resets whenever its last client leaves, as xvfb-run's does.
-std::string StartXServer(pid_t& pid, bool bResetWhenEmpty);
+// Its screen is 1024 x 768 at 24 bits unless given ("WxHxD").
+std::string StartXServer(pid_t& pid, bool bResetWhenEmpty, const std::string& screen = "1024x768x24");
 
 // One picture of the whole screen: 32-bit pixels, blue first.
 struct TScreenShot {

@@ -20,7 +20,7 @@ namespace {
 std::string s_Display;
 }  // namespace
 
-std::string StartXServer(pid_t& pid, bool bResetWhenEmpty) {
+std::string StartXServer(pid_t& pid, bool bResetWhenEmpty, const std::string& screen) {
   int fds[2];
   if (pipe(fds) != 0) return "";
   pid = fork();
@@ -30,7 +30,7 @@ std::string StartXServer(pid_t& pid, bool bResetWhenEmpty) {
     prctl(PR_SET_PDEATHSIG, SIGTERM);
     close(fds[0]);
     const std::string fd = std::to_string(fds[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
            bResetWhenEmpty ? static_cast<char*>(nullptr) : "-noreset", static_cast<char*>(nullptr));
     _exit(127);
   }
