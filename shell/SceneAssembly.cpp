@@ -196,15 +196,12 @@ void TSceneManager::CreateAirplane() {
   SM_ASSERT(m_pCockpit);
   SM_ASSERT(m_pSimEngine);
   SM_ASSERT(m_pRoot);
-  // The aircraft is drawn before the terrain, the scenery's first part: the
-  // rasteriser then skips the ground it hides, which it shaded in full when the
-  // aircraft came last (3.6 core-ms of 25 in the High outside view by day; the
-  // picture is the same, the aircraft's parts being opaque or blended last).
-  const int nTerrain = m_pRoot->findChild(m_pRootTerrain);
-  SM_ASSERT(nTerrain >= 0);
+  // The aircraft is the root's last child: drawn after every model of the
+  // world, it is not painted over by one drawing without the depth test (a
+  // sky band in an archive's model).
   m_pRootPlane = new SoSeparator;
   SM_ASSERT(m_pRootPlane);
-  m_pRoot->insertChild(m_pRootPlane, nTerrain);
+  m_pRoot->addChild(m_pRootPlane);
   m_pAirplane = new TCessnaC172(m_pCockpit, m_pSimEngine, m_pRootPlane, m_pSM);
   SM_ASSERT(m_pAirplane);
   m_pAirplane->ResetPosition();

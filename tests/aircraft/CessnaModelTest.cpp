@@ -278,7 +278,7 @@ TEST(CessnaModelDeathTest, ANullCockpitIsFatal) {
 
 namespace {
 
-TEST_F(CessnaModel, SceneAssemblyHangsTheCessnaBeforeTheTerrainAtTheOrigin) {
+TEST_F(CessnaModel, SceneAssemblyHangsTheCessnaLastUnderTheWorldAtTheOrigin) {
   TSceneManager form;
   form.m_pSM = m_pSM.get();
   form.m_pCockpit = m_pCockpit.get();
@@ -295,9 +295,9 @@ TEST_F(CessnaModel, SceneAssemblyHangsTheCessnaBeforeTheTerrainAtTheOrigin) {
   form.CreateAirplane();
   ASSERT_EQ(4, form.m_pRoot->getNumChildren());
   EXPECT_EQ(pSettings, form.m_pRoot->getChild(0));
-  EXPECT_EQ(form.m_pRootPlane, form.m_pRoot->getChild(1));
-  EXPECT_EQ(form.m_pRootTerrain, form.m_pRoot->getChild(2));
-  EXPECT_EQ(pAfter, form.m_pRoot->getChild(3));
+  EXPECT_EQ(form.m_pRootTerrain, form.m_pRoot->getChild(1));
+  EXPECT_EQ(pAfter, form.m_pRoot->getChild(2));
+  EXPECT_EQ(form.m_pRootPlane, form.m_pRoot->getChild(3));
   auto* pPlane = dynamic_cast<TCessnaC172*>(form.m_pAirplane);
   ASSERT_TRUE(pPlane);
   EXPECT_EQ(pPlane->GetSwitch(), form.m_pRootPlane->getChild(0));
