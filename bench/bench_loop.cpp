@@ -18,7 +18,8 @@
 // Time blocked is what the tick's thread slept within ticks: the tick's wall
 // time less the time it ran and the time it waited for a core (the kernel's
 // schedstat), so a busy machine does not count as blocked. In this loop the
-// thread sleeps only when it waits for the rasteriser.
+// thread sleeps when it waits for the rasteriser and, in the cockpit, for
+// Qt's painting threads drawing the instruments' pictures with it.
 #include <algorithm>
 #include <chrono>
 #include <cmath>

@@ -7,7 +7,8 @@
 # percentile, the mean tick that shows a frame without rendering the next, a
 # plain tick against a bare flight-model step measured in the same run, the
 # time from Start to the first frame, the time per second the ticks were
-# blocked waiting for the rasteriser, and the longest time between two frames.
+# blocked (waiting for the rasteriser or, in the cockpit, for Qt's painting
+# threads), and the longest time between two frames.
 #
 #   bench/loop_bench.sh <build-dir> [seconds per run, default 20]
 #
@@ -269,6 +270,7 @@ echo "present-ms: mean tick that showed a frame without starting the next (none 
 echo "  frame is shown by the tick that starts the next); plain-us: median tick without frame work;"
 echo "step-us: median bare flight-model step in the same process; ratio = plain-us / step-us;"
 echo "start-ms: Start to the first frame painted, seen at the next tick (up to one tick late);"
-echo "blocked-ms/s: time per second the ticks' thread slept, waiting for the rasteriser (wall time"
-echo "  less its time on a core and its time queued for one); gap-ms: the longest time between two"
-echo "  frames painted, as the ticks saw them"
+echo "blocked-ms/s: time per second the ticks' thread slept, waiting for the rasteriser or, in the"
+echo "  cockpit, for Qt's painting threads drawing the instruments (wall time less its time on a"
+echo "  core and its time queued for one); gap-ms: the longest time between two frames painted,"
+echo "  as the ticks saw them"
