@@ -64,8 +64,8 @@ void TFormRenderer::FormCreate() {
   m_pRoot = new SoSeparator;
   KX_ASSERT(m_pRoot);
   m_pBaseRoot->addChild(m_pRoot);
-  // A held frame idles the rasteriser from the moment the one before is done
-  // until it is handed over: asked every millisecond, not every tick.
+  // A finished frame is shown, and a held one handed over, within a
+  // millisecond of the rasteriser being done: asked every millisecond, not every tick.
   m_HeldPoll.SetInterval(1);
   m_HeldPoll.OnTimer = [this] { PollHeld(); };
   // The read-back's buffer exists from the start: no render is needed here.
@@ -148,13 +148,15 @@ bool TFormRenderer::StartFrame() {
   if (FrameDone() || (FramePending() && !m_pRenderer->ReadBack().Overlap)) FinishFrame();
   if (Full()) return false;
   const bool bStarted = m_pRenderer->Start(m_pBaseRoot);
-  if (Full()) m_HeldPoll.SetEnabled(true);
+  // Read and shown between ticks as soon as the rasteriser is done: the read-back
+  // and the overlay stay out of the next frame tick.
+  if (FramePending()) m_HeldPoll.SetEnabled(true);
   return bStarted;
 }
 
 void TFormRenderer::PollHeld() {
   PollFrame();
-  if (!Full()) m_HeldPoll.SetEnabled(false);
+  if (!FramePending()) m_HeldPoll.SetEnabled(false);
 }
 
 bool TFormRenderer::Full() const { return m_pRenderer && m_pRenderer->Queued() > 1; }

@@ -4,7 +4,8 @@
 // overlay lines and has the window paint the frame, stretched or 1:1.
 // Render does all of it at once; the loop splits it in StartFrame (render and
 // queue the read-back) and PollFrame (fetch and show, once the rasteriser has
-// finished) on the ticks after, so no tick waits for the rasteriser's work. A
+// finished), which the view's millisecond timer does between the ticks, so no
+// tick waits for the rasteriser's work nor reads the frame back. A
 // frame still queued at the next StartFrame is shown first if it is finished;
 // if not, where the view has a second target, the next frame is drawn while
 // the rasteriser finishes it and is held back until that one is shown, which
@@ -92,7 +93,7 @@ class TFormRenderer : public TForm {
   unsigned long m_nPresented = 0;
   unsigned long m_nPainted = 0;
   bool m_bNewFrame = false;  // presented, not painted yet
-  // Runs only while a frame is held back behind one still being drawn.
+  // Runs only while a frame is queued: shows it once finished, between ticks.
   TTimer m_HeldPoll;
   void PollHeld();
   // Shows every queued frame, the oldest first, waiting for the rasteriser;

@@ -11,9 +11,12 @@
 #include <Inventor/nodes/SoSphere.h>
 #include <Inventor/nodes/SoTranslation.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
 
+#include "platform/Application.h"
 #include "platform/CoinSystem.h"
 #include "platform/FrameText.h"
 #include "shell/TFormRenderer.h"
@@ -229,4 +232,25 @@ TEST_F(RendererTest, OverlayLinesPrintOneBelowTheOtherWithoutOverlapping) {
   EXPECT_GE(rate.top, 20);
   EXPECT_GE(help.left, 10 - 1);
   EXPECT_GE(rate.left, 10 - 1);
+}
+
+// A started frame is read and shown by the view itself once the rasteriser
+// is done, between ticks: the next frame tick has no read-back to do.
+TEST_F(RendererTest, AFinishedFrameIsShownBetweenTicksWithoutAnotherCall) {
+  TFormRendererMT r(nullptr, 64, 48);
+  r.FormCreate();
+  r.SetBounds(0, 0, 128, 96);
+  r.SetStretch(true);
+  r.SetBackgroundColor(SbColor(0, 0, 0));
+  r.Render();
+  r.SetBackgroundColor(SbColor(144 / 255.0f, 189 / 255.0f, 236 / 255.0f));
+  const unsigned long presented = r.FramesPresented();
+  ASSERT_TRUE(r.StartFrame());
+  for (int i = 0; i < 5000 && r.FramesPresented() == presented; ++i) {
+    TApplication::ProcessMessages();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(r.FramesPresented(), presented + 1) << "shown by the view's own poll";
+  EXPECT_FALSE(r.FramePending());
+  EXPECT_EQ(r.Grab().Pixel(100, 80), kSkyBlue);
 }
