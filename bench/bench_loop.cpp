@@ -7,6 +7,9 @@
 // the window for CRV44_BENCH_SECONDS (default 20) after CRV44_BENCH_WARMUP
 // seconds (default 3), then writes the figures to the file CRV44_BENCH_STATS
 // names and quits. The shipped program has none of this.
+// For a ceiling, CRV44_BENCH_HIDE names parts of the world to leave out of
+// every frame, comma-separated: clouds, ceiling, dome, stars, terrain,
+// aerodrome, runway (with its lights), aircraft.
 // Time blocked is what the tick's thread slept within ticks: the tick's wall
 // time less the time it ran and the time it waited for a core (the kernel's
 // schedstat), so a busy machine does not count as blocked. In this loop the
@@ -25,12 +28,16 @@
 #include <string>
 #include <vector>
 
+#include <Inventor/nodes/SoSeparator.h>
+#include <Inventor/nodes/SoSwitch.h>
+
 #include <fcntl.h>
 #include <time.h>
 #include <unistd.h>
 
 #include "aircraft/JSBSimModel.h"
 #include "platform/Forms.h"
+#include "scenery/Sky.h"
 #include "shell/TDlgStartup.h"
 #include "shell/TFormRenderer.h"
 #include "shell/TSceneManager.h"
@@ -198,6 +205,27 @@ void SetAskedView(TSceneManager* pSM) {
   }
 }
 
+// Leaves the parts CRV44_BENCH_HIDE names out of the frames: a switch shows
+// nothing, a root's children are taken away (held for the run).
+void HideAskedParts(TSceneManager* pSM) {
+  const char* pList = std::getenv("CRV44_BENCH_HIDE");
+  if (!pList || !*pList) return;
+  const std::string list = std::string(",") + pList + ",";
+  auto asked = [&](const char* name) { return list.find(std::string(",") + name + ",") != std::string::npos; };
+  auto hideRoot = [](SoSeparator* pRoot) {
+    for (int i = 0; i < pRoot->getNumChildren(); ++i) pRoot->getChild(i)->ref();
+    pRoot->removeAllChildren();
+  };
+  if (asked("clouds")) pSM->m_pSky->GetClouds()->GetSwitch()->whichChild = SO_SWITCH_NONE;
+  if (asked("ceiling")) pSM->m_pSky->GetCeiling()->GetSwitch()->whichChild = SO_SWITCH_NONE;
+  if (asked("dome")) pSM->m_pSky->GetDome()->GetSwitch()->whichChild = SO_SWITCH_NONE;
+  if (asked("stars")) hideRoot(pSM->m_pRootStars);
+  if (asked("terrain")) hideRoot(pSM->m_pRootTerrain);
+  if (asked("aerodrome")) hideRoot(pSM->m_pRootATZ);
+  if (asked("runway")) hideRoot(pSM->m_pRootRunway);
+  if (asked("aircraft")) hideRoot(pSM->m_pRootPlane);
+}
+
 // One tick of the program's timer, timed; `tick` is the program's own handler.
 void MeasuredTick(TSceneManager* pSM, const std::function<void()>& tick) {
   TagLoopStats& b = g_Stats;
@@ -206,6 +234,7 @@ void MeasuredTick(TSceneManager* pSM, const std::function<void()>& tick) {
     b.Started = true;
     if (pSM->Timer().Interval() > 0) b.IntervalMs = pSM->Timer().Interval();
     SetAskedView(pSM);
+    HideAskedParts(pSM);
   }
   TFormRenderer* pView = pSM->Renderer();
   // Paints happen between ticks: the first one is seen here, at most a tick late.

@@ -172,15 +172,21 @@ t_end=$(date +%s)
 
 val() { sed -n "s/^$2=//p" "$1" 2> /dev/null; }
 ms() { awk -v u="$1" 'BEGIN { printf "%.2f", u / 1000 }'; }
-fmt='%-8s %-8s %-11s %-5s %8s %5s %5s %8s %9s %7s %7s %10s %9s %8s %6s %8s %10s %7s %8s\n'
-printf "$fmt" quality view time cores ticks/s lost late frames/s render-ms p90-ms p99-ms present-ms plain-us step-us \
-  ratio start-ms blocked-ms/s gap-ms speed-ms
+fmt='%-8s %-8s %-11s %-5s %8s %5s %5s %8s %9s %7s %7s %7s %7s %10s %9s %8s %6s %8s %10s %7s %8s\n'
+printf "$fmt" quality view time cores ticks/s lost late frames/s render-ms p90-ms p99-ms cpu-ms queue-ms present-ms \
+  plain-us step-us ratio start-ms blocked-ms/s gap-ms speed-ms
+# A per-second figure of the rendering ticks, per rendering tick.
+per_render_tick() {
+  awk -v v="$(val "$1" "$2")" -v s="$(val "$1" seconds)" -v n="$(val "$1" render_ticks)" \
+    'BEGIN { if (n > 0) printf "%.2f", v * s / n; else printf "-" }'
+}
 # row <quality name> <view> <time> <cores> <stats file> <plain-us> <ratio> <present-ms>
 row() {
   local f=$5
   printf "$fmt" "$1" "$2" "$3" "$4" "$(val "$f" ticks_per_s)" "$(val "$f" lost_ticks)" "$(val "$f" lost_late_ticks)" \
     "$(val "$f" frames_per_s)" "$(ms "$(val "$f" render_tick_mean_us)")" "$(ms "$(val "$f" render_tick_p90_us)")" \
-    "$(ms "$(val "$f" render_tick_p99_us)")" "$8" "$6" "$(val "$f" fm_step_median_us)" "$7" \
+    "$(ms "$(val "$f" render_tick_p99_us)")" "$(per_render_tick "$f" frame_tick_run_ms_per_s)" \
+    "$(per_render_tick "$f" frame_tick_queued_ms_per_s)" "$8" "$6" "$(val "$f" fm_step_median_us)" "$7" \
     "$(val "$f" start_to_first_frame_ms)" "$(val "$f" blocked_ms_per_s)" "$(val "$f" longest_gap_ms)" "$(val "$f" speed_ms)"
 }
 for set in all two four; do
@@ -224,7 +230,8 @@ echo "  4-core runs on cores $four"
 echo "load average before: $load_before; after: $(cut -d' ' -f1-3 /proc/loadavg); wall $((t_end - t_begin)) s"
 echo "ticks/s: ticks counted at the tick; lost: the timer's slots no tick took (8 ms each), late those"
 echo "  seen as ticks a whole interval or more late; render-ms, p90-ms, p99-ms: mean, 90th and 99th percentile of the ticks"
-echo "  that started a frame;"
+echo "  that started a frame; cpu-ms, queue-ms: such a tick's mean time on a core and waiting for one"
+echo "  (other work on its cores);"
 echo "present-ms: mean tick that showed a frame without starting the next (none where every"
 echo "  frame is shown by the tick that starts the next); plain-us: median tick without frame work;"
 echo "step-us: median bare flight-model step in the same process; ratio = plain-us / step-us;"
