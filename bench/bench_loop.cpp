@@ -15,11 +15,19 @@
 // the window for CRV44_BENCH_SECONDS (default 20) after CRV44_BENCH_WARMUP
 // seconds (default 3), then writes the figures to the file CRV44_BENCH_STATS
 // names and quits. The shipped program has none of this.
+// For a ceiling, CRV44_BENCH_HIDE names parts of the world to leave out of
+// every frame, comma-separated: clouds, ceiling, dome, stars, terrain,
+// aerodrome, runway (with its lights), aircraft.
 // Time blocked is what the tick's thread slept within ticks: the tick's wall
 // time less the time it ran and the time it waited for a core (the kernel's
 // schedstat), so a busy machine does not count as blocked. In this loop the
 // thread sleeps when it waits for the rasteriser and, in the cockpit, for
 // Qt's painting threads drawing the instruments' pictures with it.
+// Ticks are counted at the tick. Lost ticks are the timer's slots in the
+// window with no tick; of them, those seen as late ticks: a timer that fires a
+// whole interval or more past its slot starts its schedule again from then
+// (Qt's precise timer), the slots passed meanwhile lost. The machine's speed
+// is a fixed loop timed in the same process on the same cores after the window.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -28,6 +36,9 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <Inventor/nodes/SoSeparator.h>
+#include <Inventor/nodes/SoSwitch.h>
 
 #include <fcntl.h>
 #include <time.h>
@@ -38,6 +49,7 @@
 #include "aircraft/JSBSimModel.h"
 #include "platform/Forms.h"
 #include "scenery/WindTurbines.h"
+#include "scenery/Sky.h"
 #include "shell/TDlgStartup.h"
 #include "shell/TFormRenderer.h"
 #include "shell/TSceneManager.h"
@@ -78,6 +90,12 @@ struct TagLoopStats {
   // and that did neither.
   std::vector<double> RenderUs, PresentUs, PlainUs;
   double BlockedUs = 0.0;
+  // Time the frame ticks ran on a core and waited for one.
+  double FrameRunUs = 0.0, FrameQueuedUs = 0.0;
+  // The timer's interval and the slot the next tick is due in.
+  double IntervalMs = 8.0;
+  BenchClock::time_point Due;
+  long LostLate = 0;
   // The longest time between two frames painted, as the ticks see them.
   unsigned long PaintedBefore = 0;
   BenchClock::time_point LastPaint;
@@ -100,12 +118,35 @@ double Median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-// The value nine in ten ticks stay at or under.
-double Percentile90(std::vector<double> v) {
+// The value the fraction q of the ticks stay at or under.
+double Percentile(std::vector<double> v, double q) {
   if (v.empty()) return 0.0;
-  const size_t k = size_t(std::ceil(0.9 * double(v.size()))) - 1;
+  const size_t k = std::max<size_t>(1, size_t(std::ceil(q * double(v.size())))) - 1;
   std::nth_element(v.begin(), v.begin() + long(k), v.end());
   return v[k];
+}
+
+// Keeps the speed loop from being dropped.
+volatile uint64_t g_SpeedSink = 0;
+
+// A fixed piece of integer work, its best time of several in milliseconds:
+// the machine's speed, to compare figures from two machines or two hours.
+double SpeedMs() {
+  double best = 1e9;
+  for (int r = 0; r < 7; ++r) {
+    const auto t0 = BenchClock::now();
+    uint64_t x = 88172645463325252ull, sum = 0;
+    for (int i = 0; i < 20000000; ++i) {
+      x ^= x << 13;
+      x ^= x >> 7;
+      x ^= x << 17;
+      sum += x % 1009;
+    }
+    const double ms = Ms(BenchClock::now() - t0);
+    g_SpeedSink = sum;
+    best = std::min(best, ms);
+  }
+  return best;
 }
 
 double Mean(const std::vector<double>& v) {
@@ -156,21 +197,28 @@ void Finish(TSceneManager* pSM, double seconds) {
     stepUs.push_back(Ms(BenchClock::now() - t0) * 1000.0);
   }
   const double step = Median(stepUs);
+  const double speed = SpeedMs();
   const double plain = Median(b.PlainUs);
   const long ticks = b.Ticks - b.TicksAtOpen;
+  const long slots = std::lround(seconds * 1000.0 / b.IntervalMs);
   const unsigned long frames = pSM->Renderer()->FramesPainted() - b.PaintedAtOpen;
   if (FILE* f = std::fopen(b.File.c_str(), "w")) {
     std::fprintf(f, "quality=%d\nview=%s\nnight=%d\n", b.Quality, b.Outside ? "outside" : "cockpit", b.Night ? 1 : 0);
     std::fprintf(f, "seconds=%.3f\nticks=%ld\nframes=%lu\n", seconds, ticks, frames);
     std::fprintf(f, "ticks_per_s=%.2f\nframes_per_s=%.2f\n", double(ticks) / seconds, double(frames) / seconds);
     std::fprintf(f, "start_to_first_frame_ms=%.0f\n", b.FirstFrameMs);
-    std::fprintf(f, "render_ticks=%zu\nrender_tick_mean_us=%.1f\nrender_tick_p90_us=%.1f\n", b.RenderUs.size(),
-                 Mean(b.RenderUs), Percentile90(b.RenderUs));
+    std::fprintf(f, "render_ticks=%zu\nrender_tick_mean_us=%.1f\nrender_tick_p90_us=%.1f\nrender_tick_p99_us=%.1f\n",
+                 b.RenderUs.size(), Mean(b.RenderUs), Percentile(b.RenderUs, 0.9), Percentile(b.RenderUs, 0.99));
+    std::fprintf(f, "timer_interval_ms=%.0f\nlost_ticks=%ld\nlost_late_ticks=%ld\n", b.IntervalMs,
+                 std::max(0L, slots - ticks), b.LostLate);
+    std::fprintf(f, "speed_ms=%.1f\n", speed);
     std::fprintf(f, "present_ticks=%zu\npresent_tick_mean_us=%.1f\n", b.PresentUs.size(), Mean(b.PresentUs));
     std::fprintf(f, "plain_ticks=%zu\nplain_tick_median_us=%.1f\nplain_tick_mean_us=%.1f\n", b.PlainUs.size(), plain,
                  Mean(b.PlainUs));
     std::fprintf(f, "fm_step_median_us=%.1f\nplain_tick_ratio=%.2f\n", step, step > 0 ? plain / step : 0.0);
     std::fprintf(f, "blocked_ms_per_s=%.1f\n", b.BlockedUs / 1000.0 / seconds);
+    std::fprintf(f, "frame_tick_run_ms_per_s=%.1f\nframe_tick_queued_ms_per_s=%.1f\n", b.FrameRunUs / 1000.0 / seconds,
+                 b.FrameQueuedUs / 1000.0 / seconds);
     std::fprintf(f, "longest_gap_ms=%.0f\n", b.LongestGapMs);
     std::fprintf(f, "camera_at_open=%s\ncamera_at_end=%s\n", b.CameraAtOpen.c_str(), CameraPlace(pSM).c_str());
     std::fclose(f);
@@ -200,6 +248,26 @@ void SetAskedView(TSceneManager* pSM) {
   }
 }
 
+// Leaves the parts CRV44_BENCH_HIDE names out of the frames: a switch shows
+// nothing, a root's children are taken away (held for the run).
+void HideAskedParts(TSceneManager* pSM) {
+  const char* pList = std::getenv("CRV44_BENCH_HIDE");
+  if (!pList || !*pList) return;
+  const std::string list = std::string(",") + pList + ",";
+  auto asked = [&](const char* name) { return list.find(std::string(",") + name + ",") != std::string::npos; };
+  auto hideRoot = [](SoSeparator* pRoot) {
+    for (int i = 0; i < pRoot->getNumChildren(); ++i) pRoot->getChild(i)->ref();
+    pRoot->removeAllChildren();
+  };
+  if (asked("clouds")) pSM->m_pSky->GetClouds()->GetSwitch()->whichChild = SO_SWITCH_NONE;
+  if (asked("ceiling")) pSM->m_pSky->GetCeiling()->GetSwitch()->whichChild = SO_SWITCH_NONE;
+  if (asked("dome")) pSM->m_pSky->GetDome()->GetSwitch()->whichChild = SO_SWITCH_NONE;
+  if (asked("stars")) hideRoot(pSM->m_pRootStars);
+  if (asked("terrain")) hideRoot(pSM->m_pRootTerrain);
+  if (asked("aerodrome")) hideRoot(pSM->m_pRootATZ);
+  if (asked("runway")) hideRoot(pSM->m_pRootRunway);
+  if (asked("aircraft")) hideRoot(pSM->m_pRootPlane);
+}
 
 // One tick of the program's timer, timed; `tick` is the program's own handler.
 void MeasuredTick(TSceneManager* pSM, const std::function<void()>& tick) {
@@ -207,7 +275,9 @@ void MeasuredTick(TSceneManager* pSM, const std::function<void()>& tick) {
   if (pSM->IsShutDown()) return tick();
   if (!b.Started) {
     b.Started = true;
+    if (pSM->Timer().Interval() > 0) b.IntervalMs = pSM->Timer().Interval();
     SetAskedView(pSM);
+    HideAskedParts(pSM);
   }
   TFormRenderer* pView = pSM->Renderer();
   // Paints happen between ticks: the first one is seen here, at most a tick late.
@@ -220,6 +290,17 @@ void MeasuredTick(TSceneManager* pSM, const std::function<void()>& tick) {
   const TagThreadTimes after = ThreadTimes();
   if (pSM->IsShutDown()) return;
   ++b.Ticks;
+  const bool bFrame = pSM->FrameCounter() == 1;
+  // Follows the timer's schedule: this tick was due at b.Due.
+  const double lateMs = Ms(t0 - b.Due);
+  long lost = 0;
+  if (lateMs < -1.0 || lateMs > 1000.0) {
+    b.Due = t0;  // not seen yet, or a schedule started anew
+  } else if (lateMs >= b.IntervalMs) {
+    lost = long(lateMs / b.IntervalMs);
+    b.Due = t0;
+  }
+  b.Due += std::chrono::duration_cast<BenchClock::duration>(std::chrono::duration<double, std::milli>(b.IntervalMs));
   if (!b.Open) {
     if (b.FirstFrameMs >= 0 && Ms(now - b.Start) >= b.Warmup * 1000.0) {
       b.Open = true;
@@ -231,6 +312,7 @@ void MeasuredTick(TSceneManager* pSM, const std::function<void()>& tick) {
     }
     return;
   }
+  b.LostLate += lost;
   if (pView->FramesPainted() != b.PaintedBefore) {
     b.LongestGapMs = std::max(b.LongestGapMs, Ms(now - b.LastPaint));
     b.PaintedBefore = pView->FramesPainted();
@@ -238,7 +320,11 @@ void MeasuredTick(TSceneManager* pSM, const std::function<void()>& tick) {
   }
   const double us = Ms(now - t0) * 1000.0;
   b.BlockedUs += std::max(0.0, us - (after.RunUs - before.RunUs) - (after.QueuedUs - before.QueuedUs));
-  if (pSM->FrameCounter() == 1) b.RenderUs.push_back(us);
+  if (bFrame) {
+    b.RenderUs.push_back(us);
+    b.FrameRunUs += after.RunUs - before.RunUs;
+    b.FrameQueuedUs += after.QueuedUs - before.QueuedUs;
+  }
   else if (pView->FramesPresented() != presented) b.PresentUs.push_back(us);
   else b.PlainUs.push_back(us);
   const double elapsed = Ms(now - b.WindowStart) / 1000.0;

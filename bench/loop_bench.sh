@@ -9,6 +9,12 @@
 # time from Start to the first frame, the time per second the ticks were
 # blocked (waiting for the rasteriser or, in the cockpit, for Qt's painting
 # threads), and the longest time between two frames.
+# Ticks are counted at the tick, with the timer's slots lost and the rendering
+# tick's 99th percentile; each row ends with the machine's speed, a fixed loop
+# timed in the run's process, to compare figures of two machines or hours.
+# To compare two builds, run the script for each at the same time on disjoint
+# cores (LOOP_BENCH_FOUR, LOOP_BENCH_PAIRS, LOOP_BENCH_ALL=0): the machine's
+# speed drifts by several per cent within minutes.
 #
 #   bench/loop_bench.sh <build-dir> [seconds per run, default 20]
 #
@@ -200,8 +206,23 @@ t_end=$(date +%s)
 
 val() { sed -n "s/^$2=//p" "$1" 2> /dev/null; }
 ms() { awk -v u="$1" 'BEGIN { printf "%.2f", u / 1000 }'; }
-printf '%-8s %-8s %-11s %-5s %8s %8s %9s %8s %10s %9s %8s %6s %8s %10s %7s\n' quality view time cores ticks/s frames/s \
-  render-ms p90-ms present-ms plain-us step-us ratio start-ms blocked-ms/s gap-ms
+fmt='%-8s %-8s %-11s %-5s %8s %5s %5s %8s %9s %7s %7s %7s %7s %10s %9s %8s %6s %8s %10s %7s %8s\n'
+printf "$fmt" quality view time cores ticks/s lost late frames/s render-ms p90-ms p99-ms cpu-ms queue-ms present-ms \
+  plain-us step-us ratio start-ms blocked-ms/s gap-ms speed-ms
+# A per-second figure of the rendering ticks, per rendering tick.
+per_render_tick() {
+  awk -v v="$(val "$1" "$2")" -v s="$(val "$1" seconds)" -v n="$(val "$1" render_ticks)" \
+    'BEGIN { if (n > 0) printf "%.2f", v * s / n; else printf "-" }'
+}
+# row <quality name> <view> <time> <cores> <stats file> <plain-us> <ratio> <present-ms>
+row() {
+  local f=$5
+  printf "$fmt" "$1" "$2" "$3" "$4" "$(val "$f" ticks_per_s)" "$(val "$f" lost_ticks)" "$(val "$f" lost_late_ticks)" \
+    "$(val "$f" frames_per_s)" "$(ms "$(val "$f" render_tick_mean_us)")" "$(ms "$(val "$f" render_tick_p90_us)")" \
+    "$(ms "$(val "$f" render_tick_p99_us)")" "$(per_render_tick "$f" frame_tick_run_ms_per_s)" \
+    "$(per_render_tick "$f" frame_tick_queued_ms_per_s)" "$8" "$6" "$(val "$f" fm_step_median_us)" "$7" \
+    "$(val "$f" start_to_first_frame_ms)" "$(val "$f" blocked_ms_per_s)" "$(val "$f" longest_gap_ms)" "$(val "$f" speed_ms)"
+}
 for set in all two four; do
   i=0
   for c in "${configs[@]}"; do
@@ -222,10 +243,7 @@ for set in all two four; do
       if [ "$(val "$f" plain_ticks)" = 0 ]; then plain=-; ratio=-; fi
       present=$(ms "$(val "$f" present_tick_mean_us)")
       [ "$(val "$f" present_ticks)" = 0 ] && present=-
-      printf '%-8s %-8s %-11s %-5s %8s %8s %9s %8s %10s %9s %8s %6s %8s %10s %7s\n' "$(qname "$1")" "$2" "$tname" "$cores" \
-        "$(val "$f" ticks_per_s)" "$(val "$f" frames_per_s)" "$(ms "$(val "$f" render_tick_mean_us)")" \
-        "$(ms "$(val "$f" render_tick_p90_us)")" "$present" "$plain" "$(val "$f" fm_step_median_us)" "$ratio" \
-        "$(val "$f" start_to_first_frame_ms)" "$(val "$f" blocked_ms_per_s)" "$(val "$f" longest_gap_ms)"
+      row "$(qname "$1")" "$2" "$tname" "$cores" "$f" "$plain" "$ratio" "$present"
     done
   done
 done
@@ -235,11 +253,8 @@ for w in "${worst_rows[@]}"; do
     f=$work/$1.$2.$r
     [ -e "$f.log" ] || continue
     if [ ! -s "$f" ]; then printf '%-8s %-8s %-11s %-5s  failed: %s\n' "$(qname "$2")" "$1" day 2 "$(tail -1 "$f.log")"; continue; fi
-    printf '%-8s %-8s %-11s %-5s %8s %8s %9s %8s %10s %9s %8s %6s %8s %10s %7s\n' "$(qname "$2")" "$1" day 2 \
-      "$(val "$f" ticks_per_s)" "$(val "$f" frames_per_s)" "$(ms "$(val "$f" render_tick_mean_us)")" \
-      "$(ms "$(val "$f" render_tick_p90_us)")" "$(ms "$(val "$f" present_tick_mean_us)")" "$(val "$f" plain_tick_median_us)" \
-      "$(val "$f" fm_step_median_us)" "$(val "$f" plain_tick_ratio)" "$(val "$f" start_to_first_frame_ms)" \
-      "$(val "$f" blocked_ms_per_s)" "$(val "$f" longest_gap_ms)"
+    row "$(qname "$2")" "$1" day 2 "$f" "$(val "$f" plain_tick_median_us)" "$(val "$f" plain_tick_ratio)" \
+      "$(ms "$(val "$f" present_tick_mean_us)")"
   done
 done
 mi=0
@@ -250,11 +265,8 @@ for m in "${models[@]}"; do
       f=$work/model.$mi.$q.$r
       if [ ! -e "$f.log" ]; then printf '%-8s %-8s  failed: %s\n' "$(qname "$q")" "$m" "$(tail -1 "$work/model.$mi.txt")"; continue; fi
       if [ ! -s "$f" ]; then printf '%-8s %-8s %-11s %-5s  failed: %s\n' "$(qname "$q")" "$m" day 2 "$(tail -1 "$f.log")"; continue; fi
-      printf '%-8s %-8s %-11s %-5s %8s %8s %9s %8s %10s %9s %8s %6s %8s %10s %7s\n' "$(qname "$q")" "$(basename "$m")" day 2 \
-        "$(val "$f" ticks_per_s)" "$(val "$f" frames_per_s)" "$(ms "$(val "$f" render_tick_mean_us)")" \
-        "$(ms "$(val "$f" render_tick_p90_us)")" "$(ms "$(val "$f" present_tick_mean_us)")" "$(val "$f" plain_tick_median_us)" \
-        "$(val "$f" fm_step_median_us)" "$(val "$f" plain_tick_ratio)" "$(val "$f" start_to_first_frame_ms)" \
-        "$(val "$f" blocked_ms_per_s)" "$(val "$f" longest_gap_ms)"
+      row "$(qname "$q")" "$(basename "$m")" day 2 "$f" "$(val "$f" plain_tick_median_us)" "$(val "$f" plain_tick_ratio)" \
+        "$(ms "$(val "$f" present_tick_mean_us)")"
     done
   done
 done
@@ -265,7 +277,10 @@ echo
 echo "build: $build; ${seconds} s per run after ${warmup} s from Start; 2-core runs ${#pairs[@]} at a time (cores ${pairs[*]});"
 echo "  4-core runs on cores $four"
 echo "load average before: $load_before; after: $(cut -d' ' -f1-3 /proc/loadavg); wall $((t_end - t_begin)) s"
-echo "render-ms, p90-ms: mean and 90th percentile of the ticks that started a frame;"
+echo "ticks/s: ticks counted at the tick; lost: the timer's slots no tick took (8 ms each), late those"
+echo "  seen as ticks a whole interval or more late; render-ms, p90-ms, p99-ms: mean, 90th and 99th percentile of the ticks"
+echo "  that started a frame; cpu-ms, queue-ms: such a tick's mean time on a core and waiting for one"
+echo "  (other work on its cores);"
 echo "present-ms: mean tick that showed a frame without starting the next (none where every"
 echo "  frame is shown by the tick that starts the next); plain-us: median tick without frame work;"
 echo "step-us: median bare flight-model step in the same process; ratio = plain-us / step-us;"
@@ -273,4 +288,5 @@ echo "start-ms: Start to the first frame painted, seen at the next tick (up to o
 echo "blocked-ms/s: time per second the ticks' thread slept, waiting for the rasteriser or, in the"
 echo "  cockpit, for Qt's painting threads drawing the instruments (wall time less its time on a"
 echo "  core and its time queued for one); gap-ms: the longest time between two frames painted,"
-echo "  as the ticks saw them"
+echo "  as the ticks saw them; speed-ms: the machine's speed, a fixed integer loop timed in the run's"
+echo "  own process on its cores after the run (best of 7; lower is faster)"

@@ -8,9 +8,10 @@
 // until then it is held. States, outside the view's own calls:
 //   Idle      nothing queued.
 //   InFlight  one frame, handed over; the rasteriser may still be drawing it.
+//             The form's poll runs here and in Held, to show it once done.
 //   Held      two frames (two targets only): the older handed over, the newer
 //             drawn and held back until the older is read, so that read waits
-//             for the older alone. Only here does the form's poll run.
+//             for the older alone.
 // and, within one call of the view:
 //   Drawing   the next frame's target is chosen (the newest frame dropped to
 //             be drawn over where every target holds one) and it is drawn.

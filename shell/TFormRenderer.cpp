@@ -65,8 +65,8 @@ void TFormRenderer::FormCreate() {
   m_pRoot = new SoSeparator;
   KX_ASSERT(m_pRoot);
   m_pBaseRoot->addChild(m_pRoot);
-  // A held frame idles the rasteriser from the moment the one before is done
-  // until it is handed over: asked every millisecond, not every tick.
+  // A finished frame is shown, and a held one handed over, within a
+  // millisecond of the rasteriser being done: asked every millisecond, not every tick.
   m_HeldPoll.SetInterval(1);
   m_HeldPoll.OnTimer = [this] { PollHeld(); };
   // The read-back's buffer exists from the start: no render is needed here.
@@ -179,8 +179,10 @@ bool TFormRenderer::StartFrame() {
 }
 
 void TFormRenderer::SyncPoll() {
-  const bool bHeld = m_pRenderer && m_pRenderer->Frames().Held();
-  if (m_HeldPoll.Enabled() != bHeld) m_HeldPoll.SetEnabled(bHeld);
+  // Any frame queued is read and shown by the poll once finished, so the read-back
+  // stays out of the next frame tick.
+  const bool bQueued = m_pRenderer && !m_pRenderer->Frames().Idle();
+  if (m_HeldPoll.Enabled() != bQueued) m_HeldPoll.SetEnabled(bQueued);
 }
 
 void TFormRenderer::PollHeld() {

@@ -3,7 +3,9 @@
 // back into a frame bitmap in the window's own pixel layout, prints the
 // overlay lines and has the window paint the frame, stretched or 1:1.
 // Render does all of it at once; the loop splits it over its ticks, so no
-// tick waits for the rasteriser's work: each tick asks the frames in flight
+// tick waits for the rasteriser's work nor reads a frame back: a millisecond
+// poll shows a queued frame between the ticks once the rasteriser has
+// finished it, and each tick asks the frames in flight
 // (FrameTick) whether to show the oldest frame, once the rasteriser has
 // finished it, and whether to start the due one (StartFrame). Where the view
 // has a second target a frame is drawn while the rasteriser finishes the one
@@ -108,7 +110,7 @@ class TFormRenderer : public TForm {
   unsigned long m_nPainted = 0;
   bool m_bNewFrame = false;  // presented, not painted yet
   TagOverlay m_Overlays[2];   // by target
-  // Runs only while a frame is held back behind one still being drawn.
+  // Runs only while a frame is queued: shows it once finished, between ticks.
   TTimer m_HeldPoll;
   void PollHeld();
   // Shows every queued frame, the oldest first, waiting for the rasteriser;

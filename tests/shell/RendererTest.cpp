@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "RasteriserFence.h"
+#include "platform/Application.h"
 #include "platform/CoinSystem.h"
 #include "platform/FrameText.h"
 #include "shell/TFormRenderer.h"
@@ -316,7 +317,9 @@ TEST_F(RendererTest, FramesReachTheWindowInOrderEachOnceAndNoneBeforeTheRasteris
   for (size_t t = 0; t < ticks.size(); ++t) {
     const bool bBusy = ticks[t] == 'B';
     HoldRasteriserFences(bBusy);
-    if (!bBusy && r.FramePending()) ASSERT_TRUE(WaitForRasteriser(r)) << "tick " << t;
+    if (!bBusy && r.FramePending()) {
+      ASSERT_TRUE(WaitForRasteriser(r)) << "tick " << t;
+    }
     if (r.FrameTick(t % 2 == 0)) {
       const int i = int(started.size()) + 1;
       r.SetBackgroundColor(SbColor(float(8 * i) / 255, 0.5f, 0.25f));
@@ -360,4 +363,25 @@ TEST(RendererDeathTest, ADrawingContextThatCannotBeMadeCurrentEndsWithTheRenderi
       ::testing::ExitedWithCode(1),
       "\\[message box\\]  CRV44:: Errore: OpenGL non disponibile: impossibile rendere corrente il contesto di "
       "rendering fuori schermo \\(EGL\\)\\.\n\nPremere un tasto per terminare");
+}
+
+// A started frame is read and shown by the view itself once the rasteriser
+// is done, between ticks: the next frame tick has no read-back to do.
+TEST_F(RendererTest, AFinishedFrameIsShownBetweenTicksWithoutAnotherCall) {
+  TFormRendererMT r(nullptr, 64, 48);
+  r.FormCreate();
+  r.SetBounds(0, 0, 128, 96);
+  r.SetStretch(true);
+  r.SetBackgroundColor(SbColor(0, 0, 0));
+  r.Render();
+  r.SetBackgroundColor(SbColor(144 / 255.0f, 189 / 255.0f, 236 / 255.0f));
+  const unsigned long presented = r.FramesPresented();
+  ASSERT_TRUE(r.StartFrame());
+  for (int i = 0; i < 5000 && r.FramesPresented() == presented; ++i) {
+    TApplication::ProcessMessages();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(r.FramesPresented(), presented + 1) << "shown by the view's own poll";
+  EXPECT_FALSE(r.FramePending());
+  EXPECT_EQ(r.Grab().Pixel(100, 80), kSkyBlue);
 }
