@@ -69,7 +69,8 @@ void Placed(const TagDrawState& s, const SbVec3f& p, float out[3]) {
 // costs as much as a fiftieth of a layer over that box (bench_unit_costs,
 // "triangle crossing"), as much as the fill of a triangle of 0.01 of its
 // longest side squared. One thinner (a side more than 50 times its height) is
-// counted as crossing the view; one of no area the rasteriser drops.
+// counted as crossing the view. One of no area (its corners on one line) the
+// rasteriser drops once it has placed them; those are counted as vertices.
 bool Thin(const TagFillTriangle& t) {
   const SbVec3d a(t.P[0][0], t.P[0][1], t.P[0][2]), b(t.P[1][0], t.P[1][1], t.P[1][2]),
       c(t.P[2][0], t.P[2][1], t.P[2][2]);
