@@ -83,6 +83,7 @@ struct TagShapeWork {
   uint64_t nVertices = 0, nFacesAtOnePoint = 0;
   uint64_t nTriangles = 0;   // triangles drawn
   uint64_t nThinTriangles = 0;  // slivers, binned as if across the view
+  uint64_t nFlatTriangles = 0;  // triangles of no area, corners on one line
   double dComparisons = 0;   // pairs of faces compared making its normals
 };
 typedef TagShapeWork (*TWorkRule)(const SoNode& node, const TagDrawState& s);

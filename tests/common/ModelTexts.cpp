@@ -461,6 +461,14 @@ std::string Slivers(int n, double dLineWidth) {
   return t + m.Text() + "}\n";
 }
 
+std::string PolygonOnALine(int n, int nUses) {
+  std::string t = std::string(kHeader) + "Separator {\nCoordinate3 { point [";
+  for (int i = 0; i < n; ++i) t += " " + std::to_string(i) + " 0 0,";
+  t += " ] }\nDEF f FaceSet { numVertices -1 }\n";
+  for (int i = 1; i < nUses; ++i) t += "USE f\n";
+  return t + "}\n";
+}
+
 std::string CubesAboutCamera(int n, double dSide, bool bTextured) {
   TMesh m;
   // Each a millimetre larger than the one before: no corner shared.
@@ -549,5 +557,8 @@ std::vector<TagModelRow> HostileModels() {
   w = {};
   w.dThinTriangles = 100000;
   add("100,000 slivers 200 m long, 1 cm wide", Slivers(100000, 0), {3110}, w);
+  w = {};
+  w.dFlatTriangles = 200.0 * 19998;
+  add("a polygon of 20,000 corners on one line drawn 200 times", PolygonOnALine(20000, 200), {3110}, w);
   return rows;
 }

@@ -23,6 +23,7 @@ struct TagTrueWork {
   double dPointPixels = 0;          // pixels of wide points, the same at every quality
   double dLineWidths = 0;           // pixels of width of lines across the view
   double dThinTriangles = 0;        // slivers across the view, binned into every tile they span
+  double dFlatTriangles = 0;        // triangles of no area along a line across the view
 };
 
 // One row of a table: the text, the list of the shipped archive it stands in
@@ -98,6 +99,9 @@ std::string WidePoints(int n, double dSize);
 // n triangles 200 m long and 1 cm wide, bundled within 1 m, filled or, when
 // dLineWidth > 0, drawn as lines that wide (pixels): two long edges each.
 std::string Slivers(int n, double dLineWidth);
+// One polygon of n corners a metre apart on one line, drawn nUses times:
+// triangles of no area, a fan along the line.
+std::string PolygonOnALine(int n, int nUses);
 // n transparent cubes of that side about the camera, textured with "tree"
 // when bTextured: each a layer over the whole view.
 std::string CubesAboutCamera(int n, double dSide, bool bTextured);
