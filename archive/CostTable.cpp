@@ -19,7 +19,8 @@
 // squared, a line a strip as wide as it is across the view's diagonal (a
 // thin one binned into every tile it spans as a sliver is: no less than 4);
 // a sliver as one across the view (8.7 us measured, 16.5 at High); a
-// triangle of no area as 100,000 of them 200 m long cost (0.75 us, 2.5).
+// triangle of no area as 100,000 of them 200 m long cost in the program
+// (a frame every 248 ms, 423 at High; 75 and 252 ms drawn alone).
 const TagCostKind KX_COST_TABLE[KX_COST_KINDS] = {
     {ckVisit, "nodi visitati", "every node, on every path it is drawn on", false, {3, 3}, 710},
     {ckSeparator, "separatori visitati", "every separator, on every path (its cache used)", false, {10, 10}, 211},
@@ -36,7 +37,7 @@ const TagCostKind KX_COST_TABLE[KX_COST_KINDS] = {
     {ckThinTriangle, "triangoli sottili", "every triangle under 0.01 of its longest side squared, as if across the view",
      false, {9, 17}, 3900},
     {ckFlatTriangle, "triangoli senza area", "every triangle of no area with its corners on one line", false,
-     {0.8, 2.6}, 1282},
+     {2.5, 4.2}, 1282},
     {ckLineWidth, "larghezze di linee", "every edge drawn as a line, its width (at least 4) across the view", false,
      {2.4, 5.1}, 0},
     {ckFillOpaque, "strati opachi sulla vista", "layers over the view, the camera seeing the most", false,

@@ -670,7 +670,7 @@ TEST(DamagedArchive, ArchivesTheCheckTakesStartWithinTheirMemory) {
          SetSceneText(a, 3230, "Separator { Cube { } Cube { } Cube { } Cube { } Cylinder { } Cone { } }");
        },
        0},
-      // 27 x 13 sky bands at 1.83 ms at High: 642 ms, within the budget with the world's other models' 207.
+      // 27 x 13 sky bands at 1.83 ms at High: 642 ms, within the budget with the world's other models' 209.
       {"a tower drawing the sky node on 13 paths", [](TArchiveCopy& a) { SetSceneText(a, 3230, SkyBands(13)); }, 0},
       {"the aerodrome's model drawing 240 sky bands", [](TArchiveCopy& a) { SetSceneText(a, 3110, SkyBands(240)); }, 0},
       // Layers over the view, within the budgets.
