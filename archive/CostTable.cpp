@@ -14,7 +14,13 @@
 // stands: a node visit 3 us (a material 2-3 in a frame of the program), a
 // separator 10, and a layer over the view 1.73 times the benchmark's quiet
 // figure (99 transparent layers took 0.2 s a frame at High). The last column
-// is the shipped world's count, as the check weighs it.
+// is the shipped world's count, as the check weighs it. Points and lines
+// are squares and strips of pixels at any distance: a point is its size
+// squared, a line a strip as wide as it is across the view's diagonal (a
+// thin one binned into every tile it spans as a sliver is: no less than 4);
+// a sliver as one across the view (8.7 us measured, 16.5 at High); a
+// triangle of no area as 100,000 of them 200 m long cost in the program
+// (a frame every 248 ms, 423 at High; 75 and 252 ms drawn alone).
 const TagCostKind KX_COST_TABLE[KX_COST_KINDS] = {
     {ckVisit, "nodi visitati", "every node, on every path it is drawn on", false, {3, 3}, 710},
     {ckSeparator, "separatori visitati", "every separator, on every path (its cache used)", false, {10, 10}, 211},
@@ -26,6 +32,14 @@ const TagCostKind KX_COST_TABLE[KX_COST_KINDS] = {
     {ckBlendedTriangle, "triangoli trasparenti ordinati", "every triangle of a transparent or textured shape", false,
      {0.53, 0.29}, 516},
     {ckSkyBand, "bande del cielo", "every sky node, on every path: a band over the view", false, {270, 1830}, 0},
+    {ckPointPixel, "pixel di punti larghi", "every vertex drawn as a point, its size squared", false,
+     {0.0049, 0.0049}, 0},
+    {ckThinTriangle, "triangoli sottili", "every triangle under 0.01 of its longest side squared, as if across the view",
+     false, {9, 17}, 3900},
+    {ckFlatTriangle, "triangoli senza area", "every triangle of no area with its corners on one line", false,
+     {2.5, 4.2}, 1282},
+    {ckLineWidth, "larghezze di linee", "every edge drawn as a line, its width (at least 4) across the view", false,
+     {2.4, 5.1}, 0},
     {ckFillOpaque, "strati opachi sulla vista", "layers over the view, the camera seeing the most", false,
      {433, 1972}, 51.6},
     {ckFillTextured, "strati opachi con texture sulla vista", "the same, textured", false, {5400, 10380}, 2.0},

@@ -18,6 +18,10 @@ enum TCostKind {
   ckVertex,            // a vertex drawn
   ckBlendedTriangle,   // a triangle the transparency pass sorts each frame
   ckSkyBand,           // a sky node's band, drawn over the view on every path
+  ckPointPixel,        // a pixel of a point drawn wider than one (DrawStyle POINTS)
+  ckThinTriangle,      // a sliver: binned into every tile of the view it may cross
+  ckFlatTriangle,      // a triangle of no area, its corners on one line
+  ckLineWidth,         // a pixel of width of a line drawn across the view (DrawStyle LINES)
   ckFillOpaque,        // layers over the view: opaque, untextured
   ckFillTextured,      //   opaque, textured
   ckFillBlended,       //   blended, untextured

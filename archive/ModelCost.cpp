@@ -1,6 +1,7 @@
 #include "archive/ModelCost.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
@@ -13,6 +14,7 @@
 #include <Inventor/nodes/SoCone.h>
 #include <Inventor/nodes/SoCube.h>
 #include <Inventor/nodes/SoCylinder.h>
+#include <Inventor/nodes/SoDrawStyle.h>
 #include <Inventor/nodes/SoFaceSet.h>
 #include <Inventor/nodes/SoIndexedFaceSet.h>
 #include <Inventor/nodes/SoMatrixTransform.h>
@@ -62,9 +64,29 @@ void Placed(const TagDrawState& s, const SbVec3f& p, float out[3]) {
   for (int i = 0; i < 3; ++i) out[i] = float(d[i]);
 }
 
+// The rasteriser bins a triangle into every tile of the box that holds it on
+// screen: a sliver covers few pixels wherever it is, yet one across the view
+// costs as much as a fiftieth of a layer over that box (bench_unit_costs,
+// "triangle crossing"), as much as the fill of a triangle of 0.01 of its
+// longest side squared: one thinner (a side more than 50 times its height)
+// is counted as crossing the view. One of no area whose corners lie on one
+// line is mostly dropped, but placed on the screen's grid its corners seldom
+// stay on it (100,000 such, 200 m long, took 75 ms a frame, 252 at High; a
+// polygon of 20,000 corners on a line drawn 200 times 0.6-1.3 s).
+enum TSliver { slNone, slThin, slFlat };
+TSliver Sliver(const TagFillTriangle& t) {
+  const SbVec3d a(t.P[0][0], t.P[0][1], t.P[0][2]), b(t.P[1][0], t.P[1][1], t.P[1][2]),
+      c(t.P[2][0], t.P[2][1], t.P[2][2]);
+  const double dLong = std::max({(b - a).sqrLength(), (c - b).sqrLength(), (a - c).sqrLength()});
+  const double dArea = (b - a).cross(c - a).length() / 2;
+  if (!(dLong > 0) || dArea >= 0.01 * dLong) return slNone;
+  return dArea > 0 ? slThin : slFlat;
+}
+
 // The triangles a face draws, as the library draws a convex one (a concave
-// one's pieces lie within them): a fan from its first vertex.
-void AddFace(const TagDrawState& s, const SoMFVec3f& points, const int32_t* pIndices, int nIndices) {
+// one's pieces lie within them): a fan from its first vertex. The slivers it
+// draws are counted in w.
+void AddFace(const TagDrawState& s, const SoMFVec3f& points, const int32_t* pIndices, int nIndices, TagShapeWork& w) {
   if (!s.pFaces || nIndices < 3) return;
   TagFillTriangle t;
   t.bReset = s.bReset;
@@ -75,6 +97,11 @@ void AddFace(const TagDrawState& s, const SoMFVec3f& points, const int32_t* pInd
     memcpy(t.P[1], t.P[2], sizeof t.P[1]);
     Placed(s, points[pIndices[i]], t.P[2]);
     s.pFaces->push_back(t);
+    switch (Sliver(t)) {
+      case slThin: ++w.nThinTriangles; break;
+      case slFlat: ++w.nFlatTriangles; break;
+      case slNone: break;
+    }
   }
 }
 
@@ -95,7 +122,7 @@ TagShapeWork IndexedFaceSetWork(const SoNode& node, const TagDrawState& s) {
   if (s.pPoints)
     for (int i = 0, nStart = 0; i <= coords.getNum(); ++i)
       if (i == coords.getNum() || coords[i] < 0) {
-        AddFace(s, *s.pPoints, coords.getValues(0) + nStart, i - nStart);
+        AddFace(s, *s.pPoints, coords.getValues(0) + nStart, i - nStart, w);
         nStart = i + 1;
       }
   if (s.nNormals == 0 && s.pPoints)
@@ -122,7 +149,7 @@ TagShapeWork FaceSetWork(const SoNode& node, const TagDrawState& s) {
   if (s.nNormals == 0) w.nFacesAtOnePoint = AtPositions(*s.pPoints, indices.data(), int(indices.size()), w.dComparisons);
   size_t nAt = 0;
   for (uint64_t n : faces) {
-    AddFace(s, *s.pPoints, indices.data() + nAt, int(n));
+    AddFace(s, *s.pPoints, indices.data() + nAt, int(n), w);
     nAt += size_t(n);
   }
   return w;
@@ -152,9 +179,9 @@ TagShapeWork SolidWork(const SoNode& node, const TagDrawState& s) {
   for (int i = 0; i < 8; ++i)
     corners.set1Value(i, SbVec3f(i & 1 ? half[0] : -half[0], i & 2 ? half[1] : -half[1], i & 4 ? half[2] : -half[2]));
   static const int32_t kSides[6][4] = {{0, 1, 3, 2}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 3, 7, 5}};
-  for (const auto& side : kSides) AddFace(s, corners, side, 4);
   // The library's triangles number no more than its vertices.
   TagShapeWork w;
+  for (const auto& side : kSides) AddFace(s, corners, side, 4, w);
   w.nVertices = w.nTriangles = nVertices;
   return w;
 }
@@ -221,6 +248,13 @@ bool Walk(const TagSceneNode& node, TagDrawState& s, uint64_t nSteps, TagModelWo
       work.Count[ckBlendedTriangleFirst] += double(w.nTriangles);
     }
     work.Count[ckNormalComparison] += w.dComparisons;
+    work.Count[ckThinTriangle] += double(w.nThinTriangles);
+    work.Count[ckFlatTriangle] += double(w.nFlatTriangles);
+    // Each vertex a point; each face's edges lines, as many as its vertices.
+    if (s.nStyle == SoDrawStyle::POINTS)
+      work.Count[ckPointPixel] += double(w.nVertices) * std::max(1.0f, s.fPointSize) * std::max(1.0f, s.fPointSize);
+    else if (s.nStyle == SoDrawStyle::LINES)
+      work.Count[ckLineWidth] += double(w.nVertices) * std::max(4.0f, s.fLineWidth);
   }
   switch (rule.Group) {
     case gkNone: return true;

@@ -8,6 +8,7 @@
 #include <Inventor/fields/SoMFFloat.h>
 #include <Inventor/nodes/SoBaseColor.h>
 #include <Inventor/nodes/SoCoordinate3.h>
+#include <Inventor/nodes/SoDrawStyle.h>
 #include <Inventor/nodes/SoMaterial.h>
 #include <Inventor/nodes/SoMaterialBinding.h>
 #include <Inventor/nodes/SoNormal.h>
@@ -154,10 +155,17 @@ const std::vector<TagNodeRule>& NodeTable() {
              {"shapeType", fkEnum, 0, 0, {"UNKNOWN_SHAPE_TYPE", "SOLID"}},
              {"faceType", fkEnum, 0, 0, {"UNKNOWN_FACE_TYPE", "CONVEX"}},
              {"creaseAngle", fkFloat, 0, 3.2, {}}}),
-      Plain("DrawStyle",
-            {{"style", fkEnum, 0, 0, {"FILLED", "LINES", "POINTS", "INVISIBLE"}},
-             {"pointSize", fkFloat, 0, 256, {}},
-             {"lineWidth", fkFloat, 0, 256, {}}}),
+      Property("DrawStyle",
+               {{"style", fkEnum, 0, 0, {"FILLED", "LINES", "POINTS", "INVISIBLE"}},
+                {"pointSize", fkFloat, 0, 256, {}},
+                {"lineWidth", fkFloat, 0, 256, {}}},
+               [](const SoNode& n, TagDrawState& s) {
+                 const SoDrawStyle& d = static_cast<const SoDrawStyle&>(n);
+                 s.nStyle = d.style.getValue();
+                 s.fPointSize = d.pointSize.getValue();
+                 s.fLineWidth = d.lineWidth.getValue();
+                 return std::string();
+               }),
       Plain("LightModel", {{"model", fkEnum, 0, 0, {"BASE_COLOR", "PHONG"}}}),
       Plain("Complexity",
             {{"type", fkEnum, 0, 0, {"OBJECT_SPACE", "BOUNDING_BOX"}},

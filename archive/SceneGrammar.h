@@ -57,6 +57,10 @@ struct TagDrawState {
   // material in force sends them through the transparency pass, blended; a
   // texture in force is sampled (and may hold transparent pixels too).
   bool bBlended = false, bTextured = false;
+  // A DrawStyle's points and lines are squares and strips of pixels whatever
+  // the distance: what they fill is counted apart from the faces.
+  int nStyle = 0;  // SoDrawStyle::FILLED
+  float fPointSize = 0, fLineWidth = 0;
   int64_t Materials() const { return nTransparency > 1 ? std::min(nDiffuse, nTransparency) : nDiffuse; }
 };
 
@@ -78,6 +82,8 @@ typedef std::string (*TDrawRule)(const SoNode& node, TagDrawState& s);
 struct TagShapeWork {
   uint64_t nVertices = 0, nFacesAtOnePoint = 0;
   uint64_t nTriangles = 0;   // triangles drawn
+  uint64_t nThinTriangles = 0;  // slivers, binned as if across the view
+  uint64_t nFlatTriangles = 0;  // triangles of no area, corners on one line
   double dComparisons = 0;   // pairs of faces compared making its normals
 };
 typedef TagShapeWork (*TWorkRule)(const SoNode& node, const TagDrawState& s);

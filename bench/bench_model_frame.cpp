@@ -5,17 +5,23 @@
 // the model's cost. Textures are drawn untextured (their pictures come from
 // the archive), the program's own scene is left out.
 //
-//   LP_NUM_THREADS=2 taskset -c 6,7 build/bench_model_frame <model text file | o3 | h4 ...>
+//   LP_NUM_THREADS=2 taskset -c 6,7 build/bench_model_frame <model text file | o3 | h4 ...> [camera]
 //
+// A camera "x y z dx dy dz ux uy uz" (where it stands, where it looks, which
+// way is up) draws from there instead: a view the check's search did not pick.
+// A model the check refuses is drawn all the same.
 // A row name is a row of the model tables (bench_model_texts list prints them).
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include <Inventor/SoDB.h>
+#include <Inventor/SoInput.h>
 #include <Inventor/actions/SoGLRenderAction.h>
 #include <Inventor/nodes/SoDirectionalLight.h>
 #include <Inventor/nodes/SoPerspectiveCamera.h>
@@ -43,6 +49,12 @@ double FrameMs(TOffscreenView& view, SoNode* pRoot) {
 // The model read anew under the check's camera, as the program's camera sees.
 SoSeparator* Scene(const std::string& text, const TagViewFill& fill) {
   SoNode* pModel = ReadSceneText(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  if (!pModel) {
+    // Refused: the library's own reader, to measure what the check kept out.
+    SoInput in;
+    in.setBuffer(text.data(), text.size());
+    pModel = SoDB::readAll(&in);
+  }
   if (!pModel) return nullptr;
   auto* pRoot = new SoSeparator;
   auto* pCamera = new SoPerspectiveCamera;
@@ -63,8 +75,8 @@ SoSeparator* Scene(const std::string& text, const TagViewFill& fill) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s <model text file | row of the model tables>\n", argv[0]);
+  if (argc != 2 && argc != 11) {
+    std::fprintf(stderr, "usage: %s <model text file | row of the model tables> [x y z dx dy dz ux uy uz]\n", argv[0]);
     return 2;
   }
   std::string err;
@@ -98,7 +110,15 @@ int main(int argc, char** argv) {
   }
   double dWeights[KX_FILL_CLASSES];
   FillWeights(dWeights);
-  const TagViewFill fill = ViewFill(work.Faces, dWeights, KX_VIEW_FILL_STEPS);
+  TagViewFill fill = ViewFill(work.Faces, dWeights, KX_VIEW_FILL_STEPS);
+  if (argc == 11) {
+    for (int i = 0; i < 3; ++i) {
+      fill.Eye[i] = std::atof(argv[2 + i]);
+      fill.Direction[i] = std::atof(argv[5 + i]);
+      fill.Up[i] = std::atof(argv[8 + i]);
+    }
+    fill = ViewFillFrom(work.Faces, fill.Eye, fill.Direction, fill.Up);
+  }
   std::printf("camera at %.2f %.2f %.2f looking along %.2f %.2f %.2f: %.2f layers\n", fill.Eye[0], fill.Eye[1],
               fill.Eye[2], fill.Direction[0], fill.Direction[1], fill.Direction[2], fill.Total());
   struct {

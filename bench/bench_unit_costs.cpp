@@ -29,6 +29,7 @@
 #include <Inventor/nodes/SoCoordinate3.h>
 #include <Inventor/nodes/SoCube.h>
 #include <Inventor/nodes/SoDirectionalLight.h>
+#include <Inventor/nodes/SoDrawStyle.h>
 #include <Inventor/nodes/SoFaceSet.h>
 #include <Inventor/nodes/SoGroup.h>
 #include <Inventor/nodes/SoIndexedFaceSet.h>
@@ -188,6 +189,50 @@ SoSeparator* TransparentShapeTree(int n) {
   pCoords->point.set1Value(2, 0, 0.001f, -10);
   pSep->addChild(pCoords);
   pSep->addChild(ShapeTree(n));
+  return pSep;
+}
+
+// n tiny triangles in view at 10 m drawn as points of nSize pixels: each
+// vertex a square of nSize x nSize pixels, all within the view.
+SoSeparator* WidePoints(int n, int nSize) {
+  SoSeparator* pSep = TinyTriangles(n, false);
+  auto* pStyle = new SoDrawStyle;
+  pStyle->style = SoDrawStyle::POINTS;
+  pStyle->pointSize = float(nSize);
+  pSep->insertChild(pStyle, 0);
+  return pSep;
+}
+
+// n triangles each crossing the view along its diagonal, a hair wide: filled,
+// each covers almost no pixels yet the rasteriser bins it into every tile it
+// crosses; as lines of nWidth pixels, two of its edges cross the view.
+SoSeparator* CrossingTriangles(int n, int nWidth) {
+  SoSeparator* pSep = NoCache();
+  if (nWidth > 0) {
+    auto* pStyle = new SoDrawStyle;
+    pStyle->style = SoDrawStyle::LINES;
+    pStyle->lineWidth = float(nWidth);
+    pSep->addChild(pStyle);
+  }
+  auto* pCoords = new SoCoordinate3;
+  pCoords->point.setNum(3 * n);
+  SbVec3f* p = pCoords->point.startEditing();
+  uint32_t s = 3;
+  for (int i = 0; i < n; ++i) {
+    // Corner to corner of the view at 10 m, past its edges, shifted a little.
+    const float dy = float(Rand(s) * 2 - 1), w = 8, h = 6;
+    p[3 * i] = SbVec3f(-w, -h + dy, -10);
+    p[3 * i + 1] = SbVec3f(w, h + dy, -10);
+    p[3 * i + 2] = SbVec3f(w, h + dy + 0.001f, -10);
+  }
+  pCoords->point.finishEditing();
+  pSep->addChild(pCoords);
+  auto* pFaces = new SoFaceSet;
+  pFaces->numVertices.setNum(n);
+  int32_t* c = pFaces->numVertices.startEditing();
+  for (int i = 0; i < n; ++i) c[i] = 3;
+  pFaces->numVertices.finishEditing();
+  pSep->addChild(pFaces);
   return pSep;
 }
 
@@ -464,6 +509,12 @@ int main(int argc, char** argv) {
       {"triangle transparent first", "transparent triangles, first frame", "us/triangle", 1e3, true,
        {12500, 25000, 50000, 100000, 200000}, [](int n) { return double(n); },
        [](int n) { return TinyTriangles(n, true); }},
+      {"point wide", "pixels of points of 32 pixels (32 x 32 each), all in view", "ns/pixel", 1e6, false,
+       {500, 1000, 2000, 4000}, [=](int n) { return kTri * n * 32 * 32; }, [](int n) { return WidePoints(n, 32); }},
+      {"line wide", "lines of 16 pixels across the view's diagonal: their widths summed", "us/pixel of width", 1e3,
+       false, {250, 500, 1000, 2000}, [](int n) { return 2.0 * n * 16; }, [](int n) { return CrossingTriangles(n, 16); }},
+      {"triangle crossing", "triangles a hair wide crossing the view's diagonal, filled", "us/triangle", 1e3, false,
+       {5000, 10000, 20000, 40000}, [](int n) { return double(n); }, [](int n) { return CrossingTriangles(n, 0); }},
       {"fill opaque", "layers over the whole view, opaque, far to near", "ms/layer", 1, false, {4, 8, 16, 32},
        [](int n) { return double(n); }, [](int n) { return Layers(n, false, false); }},
       {"fill opaque textured", "layers over the whole view, opaque, textured", "ms/layer", 1, false, {4, 8, 16, 32},

@@ -16,6 +16,7 @@
 // 2 s limit for both frames) or memory is a finding, as a crash is.
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -34,6 +35,12 @@
 
 namespace {
 TOffscreenView* s_pView = nullptr;
+
+// A frame of no model here, and how far a frame drawn under the sanitizers
+// on a loaded machine may pass the estimate of it (the renderer and the scene
+// library are not instrumented: 20,000 slivers drew in 76-131 ms here, 78 ms
+// without them, the longest of seven 103).
+const double kBareFrameMs = 20, kClaimSlack = 2;
 
 // The input's bytes as numbers, 0 past its end.
 class TNumbers {
@@ -110,7 +117,7 @@ std::string ModelOf(TNumbers& in, bool& bEye, SbVec3f& eye, SbVec3f& look) {
     bEye = in.Next(1) == 1;
     eye = SbVec3f(0, 0, 0);
     look = SbVec3f(0, 0, -1);
-    switch (in.Next(5)) {
+    switch (in.Next(7)) {
       case 0: {
         const int n = 1 + in.Next(6000);
         // 2 m before the band, drawn 1 m from the model's origin: it fills the view.
@@ -143,6 +150,18 @@ std::string ModelOf(TNumbers& in, bool& bEye, SbVec3f& eye, SbVec3f& look) {
       case 4: {
         const int n = 1 + in.Next(100000);
         return 22.0 * n > kMaxBytes ? "" : ModelTexts::TransparentTriangles(n);
+      }
+      case 5: {
+        const int n = 1 + in.Next(10000);
+        // 10 m before the points' 2 m cube: every point whole in the view.
+        eye = SbVec3f(1, 1, 10);
+        return 60.0 * n > kMaxBytes ? "" : ModelTexts::WidePoints(n, 1 + in.Next(255));
+      }
+      case 6: {
+        const int n = 1 + in.Next(100000);
+        // 20 m across the bundle: every sliver crosses the view.
+        eye = SbVec3f(0, 0.5f, 20);
+        return 70.0 * n > kMaxBytes ? "" : ModelTexts::Slivers(n, in.Next(1) ? 0 : 1 + in.Next(255));
       }
       default: {
         const int n = 1 + in.Next(200);
@@ -197,11 +216,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TKXChunkList read;
   if (read.ReadFromMemory(block.data(), int(block.size())) == 0) abort();
 
-  SoNode* pModel = read.ReadModel();
+  TagModelWork work;
+  SoNode* pModel = read.ReadModel(nullptr, &work);
   if (!pModel) return 0;
   pModel->ref();
   size_t nBudget = KX_MAX_DECODED_TOTAL;
-  if (read.ApplyImages(pModel, nBudget)) DrawModelFrames(s_pView, pModel, nCopies, 2, bEye ? &eye : nullptr, look);
+  double dMs = 0;
+  if (read.ApplyImages(pModel, nBudget)) dMs = DrawModelFrames(s_pView, pModel, nCopies, 2, bEye ? &eye : nullptr, look);
   pModel->unref();
+  // The check's claim: a frame of one copy within its estimate, the copies
+  // (drawn here one over another) within as many estimates. A later frame
+  // past the outcome's half second and past that claim is a finding.
+  const double dClaimMs = kClaimSlack * (nCopies * work.dFrameMs[cqDefault] + kBareFrameMs);
+  if (dMs > KX_FRAME_BUDGET_MS[cqDefault] && dMs > dClaimMs) {
+    fprintf(stderr, "taken, estimated %.1f ms a frame for each of %d copies, drawn in %.1f ms\n",
+            work.dFrameMs[cqDefault], nCopies, dMs);
+    abort();
+  }
   return 0;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Shared by the fuzz targets that read or draw scene text: the scene library
 // set up as the program sets it up, and the small view models are drawn in.
+#include <chrono>
 #include <cstdlib>
 
 #include <Inventor/SoDB.h>
@@ -39,9 +40,10 @@ inline TOffscreenView* NewModelView(int nWidth = 64, int nHeight = 48) {
 // Draws nCopies of a model nFrames times and reads each frame back, as the
 // program draws a model: under the aerodrome's show-everything switch, each
 // copy under a separator of its own; the camera sees the whole model, or
-// stands at pEye looking along look, as the program's camera may.
-inline void DrawModelFrames(TOffscreenView* pView, SoNode* pModel, int nCopies, int nFrames, const SbVec3f* pEye,
-                            const SbVec3f& look) {
+// stands at pEye looking along look, as the program's camera may. Returns
+// the last frame's time in milliseconds.
+inline double DrawModelFrames(TOffscreenView* pView, SoNode* pModel, int nCopies, int nFrames, const SbVec3f* pEye,
+                              const SbVec3f& look) {
   SoSeparator* pRoot = new SoSeparator;
   pRoot->ref();
   SoPerspectiveCamera* pCamera = new SoPerspectiveCamera;
@@ -64,9 +66,14 @@ inline void DrawModelFrames(TOffscreenView* pView, SoNode* pModel, int nCopies, 
   } else {
     pCamera->viewAll(pAll, pView->GetViewportRegion());
   }
-  for (int i = 0; i < nFrames; ++i)
+  double dMs = 0;
+  for (int i = 0; i < nFrames; ++i) {
+    const auto t0 = std::chrono::steady_clock::now();
     if (pView->Start(pRoot)) pView->ReadPixels();
+    dMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  }
   pRoot->unref();
+  return dMs;
 }
 
 inline void DrawModelOnce(TOffscreenView* pView, SoNode* pModel, int nCopies) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -972,12 +973,19 @@ std::string Fan(int n, bool bCentreEachTime, bool bNormals) {
 }
 
 // A face set of a few values drawing all of nPoints coordinates, drawn nUses
-// times; its points on a line, so that it covers nothing.
+// times a metre apart; its faces round polygons of 40 corners and 1 mm, so
+// that it covers next to nothing.
 std::string EveryPoint(int nPoints, int nUses) {
   std::string text = "#Inventor V2.1 ascii\nSeparator { Coordinate3 { point [";
-  for (int i = 0; i < nPoints; ++i) text += " " + std::to_string(i) + " 0 0,";
-  text += " ] } DEF f FaceSet { numVertices -1 }";
-  for (int i = 1; i < nUses; ++i) text += " USE f";
+  for (int i = 0; i < nPoints; ++i) {
+    const int k = i / 40;
+    const double a = 6.283185307179586 * (i % 40) / 40;
+    text += " " + std::to_string(k % 100 + 0.001 * std::cos(a)) + " " + std::to_string(k / 100 + 0.001 * std::sin(a)) + " 0,";
+  }
+  text += " ] } DEF f FaceSet { numVertices [";
+  for (int i = 0; i < nPoints / 40; ++i) text += " 40,";
+  text += " ] }";
+  for (int i = 1; i < nUses; ++i) text += " Translation { translation 0 0 1 } USE f";
   return text + " }\n";
 }
 

@@ -30,11 +30,17 @@ namespace {
 // were measured on (bench_unit_costs, two cores, LP_NUM_THREADS=2), as it
 // typically measured, at the default quality's 512 x 384 frame and at High's
 // 1024 x 768: a textured layer as a picture repeated and shrunk on screen.
+// A pixel of a point of 256 pixels and of the width of a line of 256 pixels
+// across the view, as bench_model_frame measured the rows drawing them; a
+// sliver across the view as bench_unit_costs measured it; a triangle of no
+// area in a fan along a line crossing the view, as bench_model_frame measured
+// the row of a polygon on one line (0.70 s a frame, 0.77 at High).
 struct TagUnitCosts {
-  double dSkyPathMs, dLayerMs, dTexturedLayerMs, dTransparentTriangleMs;
+  double dSkyPathMs, dLayerMs, dTexturedLayerMs, dTransparentTriangleMs, dPointPixelMs, dLineWidthMs, dThinMs,
+      dFlatMs;
 };
-const TagUnitCosts kDefault = {0.20, 0.40, 1.4, 0.00034};
-const TagUnitCosts kHigh = {1.0, 1.64, 5.6, 0.00022};
+const TagUnitCosts kDefault = {0.20, 0.40, 1.4, 0.00034, 1.5e-6, 0.0009, 0.0087, 0.000175};
+const TagUnitCosts kHigh = {1.0, 1.64, 5.6, 0.00022, 1.4e-6, 0.0016, 0.0165, 0.00019};
 // First frame: a transparent triangle, a vertex, a comparison of the library's normals.
 const double kFirstTransparentTriangleMs = 0.0044, kFirstVertexMs = 0.00053, kComparisonMs = 2.4e-6;
 // The outcome's budgets; the first frame's less the shipped world's own start (1.2 s).
@@ -45,7 +51,8 @@ std::string MissedOutcome(const TagTrueWork& w) {
   if (w.bProjective) return "a projective matrix fills the plane out to the far plane";
   auto frame = [&](const TagUnitCosts& c) {
     return w.dSkyPaths * c.dSkyPathMs + w.dLayers * (w.bTextured ? c.dTexturedLayerMs : c.dLayerMs) +
-           w.dTransparentTriangles * c.dTransparentTriangleMs;
+           w.dTransparentTriangles * c.dTransparentTriangleMs + w.dPointPixels * c.dPointPixelMs +
+           w.dLineWidths * c.dLineWidthMs + w.dThinTriangles * c.dThinMs + w.dFlatTriangles * c.dFlatMs;
   };
   const double first = w.dTransparentTriangles * kFirstTransparentTriangleMs + w.dFirstFrameVertices * kFirstVertexMs +
                        w.dComparisons * kComparisonMs;
@@ -213,6 +220,18 @@ TEST(OutcomeBudgets, AreTheFrameAndFirstFrameTimesOfTheOutcome) {
       {"comparisons within the first frame's time", {0, 0, false, 0, 3800 / kComparisonMs * 0.99}, false},
       {"comparisons past it", {0, 0, false, 0, 3800 / kComparisonMs * 1.01}, true},
       {"a projective matrix, however few faces", {0, 0, false, 0, 0, 0, true}, true},
+      {"point pixels within half a second at the default quality",
+       {0, 0, false, 0, 0, 0, false, 500 / kDefault.dPointPixelMs * 0.99}, false},
+      {"point pixels past it", {0, 0, false, 0, 0, 0, false, 500 / kDefault.dPointPixelMs * 1.01}, true},
+      {"line widths within half a second at the default quality",
+       {0, 0, false, 0, 0, 0, false, 0, 500 / kDefault.dLineWidthMs * 0.99}, false},
+      {"line widths past it", {0, 0, false, 0, 0, 0, false, 0, 500 / kDefault.dLineWidthMs * 1.01}, true},
+      {"slivers within half a second at the default quality",
+       {0, 0, false, 0, 0, 0, false, 0, 0, 500 / kDefault.dThinMs * 0.99}, false},
+      {"slivers past it", {0, 0, false, 0, 0, 0, false, 0, 0, 500 / kDefault.dThinMs * 1.01}, true},
+      {"triangles of no area within half a second at the default quality",
+       {0, 0, false, 0, 0, 0, false, 0, 0, 0, 500 / kDefault.dFlatMs * 0.99}, false},
+      {"triangles of no area past it", {0, 0, false, 0, 0, 0, false, 0, 0, 0, 500 / kDefault.dFlatMs * 1.01}, true},
   };
   for (const auto& c : cases) EXPECT_EQ(!MissedOutcome(c.Work).empty(), c.bMisses) << c.pName;
 }

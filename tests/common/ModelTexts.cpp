@@ -440,6 +440,35 @@ std::string TransparentTriangles(int n) {
          " ] }\nIndexedFaceSet { coordIndex [" + idx + " ] }\n}\n";
 }
 
+std::string WidePoints(int n, double dSize) {
+  TMesh m;
+  for (int i = 0; i < n; ++i) {
+    const TagVec c{0.02 * (i % 100), 0.02 * (i / 100 % 100), 0.02 * (i / 10000)};
+    m.Face({m.Point(c), m.Point(c + TagVec{0.01, 0, 0}), m.Point(c + TagVec{0, 0.01, 0})});
+  }
+  return std::string(kHeader) + "Separator {\nDrawStyle { style POINTS pointSize " + Num(dSize) + " }\n" + m.Text() +
+         "}\n";
+}
+
+std::string Slivers(int n, double dLineWidth) {
+  TMesh m;
+  for (int i = 0; i < n; ++i) {
+    const double y = 0.01 * (i % 100), z = 0.01 * (i / 100 % 100);
+    m.Face({m.Point({-100, y, z}), m.Point({100, y, z}), m.Point({100, y + 0.01, z})});
+  }
+  std::string t = std::string(kHeader) + "Separator {\n";
+  if (dLineWidth > 0) t += "DrawStyle { style LINES lineWidth " + Num(dLineWidth) + " }\n";
+  return t + m.Text() + "}\n";
+}
+
+std::string PolygonOnALine(int n, int nUses) {
+  std::string t = std::string(kHeader) + "Separator {\nCoordinate3 { point [";
+  for (int i = 0; i < n; ++i) t += " " + std::to_string(i) + " 0 0,";
+  t += " ] }\nDEF f FaceSet { numVertices -1 }\n";
+  for (int i = 1; i < nUses; ++i) t += "USE f\n";
+  return t + "}\n";
+}
+
 std::string CubesAboutCamera(int n, double dSide, bool bTextured) {
   TMesh m;
   // Each a millimetre larger than the one before: no corner shared.
@@ -518,5 +547,18 @@ std::vector<TagModelRow> HostileModels() {
   w.bTextured = true;
   add("eight models each of 36 textured transparent boxes about the camera", CubesAboutCamera(36, 8200, true),
       {3110, 3115, 3120, 3125, 3210, 3220, 3225, 3310}, w, {"tree"});
+  w = {};
+  w.dPointPixels = 3.0 * 3334 * 256 * 256;  // all in view from 10 m
+  add("10,000 points of 256 pixels", WidePoints(3334, 256), {3110}, w);
+  w = {};
+  // Seen across, from 20 m: each long edge crosses the view's width, 0.8 of its diagonal.
+  w.dLineWidths = 2.0 * 2000 * 256 * 0.8;
+  add("2,000 slivers drawn as lines of 256 pixels", Slivers(2000, 256), {3110}, w);
+  w = {};
+  w.dThinTriangles = 100000;
+  add("100,000 slivers 200 m long, 1 cm wide", Slivers(100000, 0), {3110}, w);
+  w = {};
+  w.dFlatTriangles = 200.0 * 19998;
+  add("a polygon of 20,000 corners on one line drawn 200 times", PolygonOnALine(20000, 200), {3110}, w);
   return rows;
 }

@@ -20,6 +20,10 @@ struct TagTrueWork {
   double dComparisons = 0;          // face-corner by face pairs the library's normals make, first frame
   double dFirstFrameVertices = 0;   // vertices the first frame builds
   bool bProjective = false;         // a matrix whose w changes sign: GL fills the plane
+  double dPointPixels = 0;          // pixels of wide points, the same at every quality
+  double dLineWidths = 0;           // pixels of width of lines across the view
+  double dThinTriangles = 0;        // slivers across the view, binned into every tile they span
+  double dFlatTriangles = 0;        // triangles of no area along a line across the view
 };
 
 // One row of a table: the text, the list of the shipped archive it stands in
@@ -89,6 +93,15 @@ std::string StackedSquares(int n, double dSide, double dGap, double dx, double d
 std::string PiledFaces(int nTriangles, int nFaces);
 // n transparent triangles in one face set (sorted every frame).
 std::string TransparentTriangles(int n);
+// n tiny triangles within a 2 m cube drawn as points of that size (pixels):
+// 3n squares of the view's pixels, near or far.
+std::string WidePoints(int n, double dSize);
+// n triangles 200 m long and 1 cm wide, bundled within 1 m, filled or, when
+// dLineWidth > 0, drawn as lines that wide (pixels): two long edges each.
+std::string Slivers(int n, double dLineWidth);
+// One polygon of n corners a metre apart on one line, drawn nUses times:
+// triangles of no area, a fan along the line.
+std::string PolygonOnALine(int n, int nUses);
 // n transparent cubes of that side about the camera, textured with "tree"
 // when bTextured: each a layer over the whole view.
 std::string CubesAboutCamera(int n, double dSide, bool bTextured);

@@ -155,7 +155,9 @@ std::string FlatModel(int n) {
 // a last face of three to five vertices.
 std::string Triangles(int n) {
   std::string text = "#Inventor V2.1 ascii\nSeparator { Coordinate3 { point [";
-  for (int i = 0; i < n; ++i) text += " " + std::to_string(i % 1000) + " " + std::to_string(i / 1000) + " 0,";
+  // Every third corner raised: no face of no area, which the check weighs apart.
+  for (int i = 0; i < n; ++i)
+    text += " " + std::to_string(i % 1000) + " " + std::to_string(i / 1000) + (i % 3 == 2 ? " 0.5," : " 0,");
   text += " ] } FaceSet { numVertices [";
   int left = n;
   for (; left > 5; left -= 3) text += " 3,";
@@ -668,8 +670,8 @@ TEST(DamagedArchive, ArchivesTheCheckTakesStartWithinTheirMemory) {
          SetSceneText(a, 3230, "Separator { Cube { } Cube { } Cube { } Cube { } Cylinder { } Cone { } }");
        },
        0},
-      // 27 x 15 sky bands at 1.83 ms at High: 741 ms, within the budget with the world's other models' 136.
-      {"a tower drawing the sky node on 15 paths", [](TArchiveCopy& a) { SetSceneText(a, 3230, SkyBands(15)); }, 0},
+      // 27 x 13 sky bands at 1.83 ms at High: 642 ms, within the budget with the world's other models' 209.
+      {"a tower drawing the sky node on 13 paths", [](TArchiveCopy& a) { SetSceneText(a, 3230, SkyBands(13)); }, 0},
       {"the aerodrome's model drawing 240 sky bands", [](TArchiveCopy& a) { SetSceneText(a, 3110, SkyBands(240)); }, 0},
       // Layers over the view, within the budgets.
       {"47 transparent cubes around the camera in the aerodrome's model",
