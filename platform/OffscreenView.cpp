@@ -1,6 +1,7 @@
 #include "platform/OffscreenView.h"
 #include "platform/EglChoice.h"
 #include "platform/EglPbuffer.h"
+#include "platform/RasteriserThreads.h"
 #include "platform/WordList.h"
 
 #include <EGL/egl.h>
@@ -114,6 +115,8 @@ TOffscreenView::TOffscreenView(int width, int height, const TagReadBack& limit)
   m_Frames = TFramesInFlight(m_pOverlap ? 2 : 1, m_ReadBack.Fence);
   const char* pRenderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
   m_bCycleScenes = pRenderer && IsSoftwareRenderer(pRenderer);
+  // The driver's workers exist once a context does; the ticks' thread keeps its core.
+  if (m_bCycleScenes) IdleRasteriserThreads();
   if (!ReadsStraight()) m_Pixels.resize(size_t(width) * size_t(height) * 4);
   m_pAction = new SoGLRenderAction(m_Viewport);
   m_pAction->setCacheContext(SoGLCacheContextElement::getUniqueCacheContext());

@@ -14,6 +14,7 @@
 #include <EGL/egl.h>
 #include <GL/glext.h>
 #include <dlfcn.h>
+#include <sched.h>
 
 #include <chrono>
 #include <cstring>
@@ -25,6 +26,7 @@
 #include "platform/CoinSystem.h"
 #include "platform/EglChoice.h"
 #include "platform/OffscreenView.h"
+#include "platform/RasteriserThreads.h"
 
 namespace {
 // The pixel formats every read-back of this program asked the driver for.
@@ -291,6 +293,22 @@ TEST(OffscreenView, TheDriverSceneCycleLeavesEveryFrameWhole) {
     EXPECT_GT(cycled, 0) << "no frame here started with the tiny scenes";
   }
   scene->unref();
+}
+
+// The software rasteriser's workers draw only on cores the ticks' thread
+// leaves idle, however many views were made before; the thread that makes the
+// view keeps its own policy.
+TEST(OffscreenView, TheRasterisersWorkersTakeOnlyIdleCores) {
+  ASSERT_TRUE(InitCoinSystem());
+  TOffscreenView view(40, 30);
+  ASSERT_TRUE(view.Ok());
+  if (!IsSoftwareRenderer(reinterpret_cast<const char*>(glGetString(GL_RENDERER))))
+    GTEST_SKIP() << "no rasteriser on the CPU";
+  const std::vector<int> threads = RasteriserThreads();
+  ASSERT_FALSE(threads.empty()) << "no workers found by their names";
+  for (int id : threads) EXPECT_EQ(sched_getscheduler(id), SCHED_IDLE) << "thread " << id;
+  EXPECT_EQ(sched_getscheduler(0), SCHED_OTHER);
+  EXPECT_EQ(IdleRasteriserThreads(), 0) << "a second pass found threads still to change";
 }
 
 // A frame started while the one before is still pending is drawn on the other
