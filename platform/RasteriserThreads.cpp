@@ -22,10 +22,11 @@ std::vector<int> RasteriserThreads() {
   return ids;
 }
 
-int IdleRasteriserThreads() {
+int SetThreadsIdle(const std::vector<int>& threads, bool bIdle) {
   int n = 0;
+  const int policy = bIdle ? SCHED_IDLE : SCHED_OTHER;
   const sched_param param{};
-  for (int id : RasteriserThreads())
-    if (sched_getscheduler(id) != SCHED_IDLE && sched_setscheduler(id, SCHED_IDLE, &param) == 0) ++n;
+  for (int id : threads)
+    if (sched_getscheduler(id) != policy && sched_setscheduler(id, policy, &param) == 0) ++n;
   return n;
 }

@@ -5,7 +5,6 @@
 
 // The kernel's ids of the process's threads named as rasteriser threads.
 std::vector<int> RasteriserThreads();
-// Gives every rasteriser thread the idle policy, so it takes a core only when
-// no other thread wants it: on as many cores as it has threads, the ticks'
-// thread would otherwise wait for a core while they draw. The number changed.
-int IdleRasteriserThreads();
+// Gives the threads the idle policy (they take a core only when no other
+// thread wants it) or the ordinary one back; the number changed.
+int SetThreadsIdle(const std::vector<int>& threads, bool bIdle);
