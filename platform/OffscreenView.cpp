@@ -1,6 +1,7 @@
 #include "platform/OffscreenView.h"
 #include "platform/EglChoice.h"
 #include "platform/EglPbuffer.h"
+#include "platform/RasteriserThreads.h"
 #include "platform/WordList.h"
 
 #include <EGL/egl.h>
@@ -114,6 +115,8 @@ TOffscreenView::TOffscreenView(int width, int height, const TagReadBack& limit)
   m_Frames = TFramesInFlight(m_pOverlap ? 2 : 1, m_ReadBack.Fence);
   const char* pRenderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
   m_bCycleScenes = pRenderer && IsSoftwareRenderer(pRenderer);
+  // The driver's workers exist once a context does, one set for all of them.
+  if (m_bCycleScenes) m_RasteriserThreads = RasteriserThreads();
   if (!ReadsStraight()) m_Pixels.resize(size_t(width) * size_t(height) * 4);
   m_pAction = new SoGLRenderAction(m_Viewport);
   m_pAction->setCacheContext(SoGLCacheContextElement::getUniqueCacheContext());
@@ -164,7 +167,13 @@ bool TOffscreenView::Start(SoNode* pRoot) {
   if (m_nFrames++ % kSceneCycleFrames == 0 && m_bCycleScenes) CycleDriverScenes();
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   m_pAction->setViewportRegion(m_Viewport);
+  // While the scene pass runs the workers, still drawing the frame before,
+  // take only a core it leaves idle: on as many cores as workers the ticks'
+  // thread would wait for one. Idle all the time, they starve whenever other
+  // programs share the cores.
+  SetThreadsIdle(m_RasteriserThreads, true);
   m_pAction->apply(pRoot);
+  SetThreadsIdle(m_RasteriserThreads, false);
   // Behind a pending frame the new one waits for that one's read.
   if (m_Frames.Idle()) m_Frames.DrawnAlone(Flush());
   else m_Frames.DrawnHeld();

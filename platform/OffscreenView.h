@@ -103,5 +103,7 @@ class TOffscreenView {
   bool m_bReaderCurrent = false;
   bool m_bLost = false;
   bool m_bCycleScenes = false;
+  // The software rasteriser's workers, none for a driver on the graphics card.
+  std::vector<int> m_RasteriserThreads;
   unsigned m_nFrames = 0;
 };

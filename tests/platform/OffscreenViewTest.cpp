@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
+#include <Inventor/actions/SoGLRenderAction.h>
 #include <Inventor/nodes/SoBaseColor.h>
+#include <Inventor/nodes/SoCallback.h>
 #include <Inventor/nodes/SoCube.h>
 #include <Inventor/nodes/SoLightModel.h>
 #include <Inventor/nodes/SoOrthographicCamera.h>
@@ -14,6 +16,7 @@
 #include <EGL/egl.h>
 #include <GL/glext.h>
 #include <dlfcn.h>
+#include <sched.h>
 
 #include <chrono>
 #include <cstring>
@@ -25,6 +28,7 @@
 #include "platform/CoinSystem.h"
 #include "platform/EglChoice.h"
 #include "platform/OffscreenView.h"
+#include "platform/RasteriserThreads.h"
 
 namespace {
 // The pixel formats every read-back of this program asked the driver for.
@@ -289,6 +293,45 @@ TEST(OffscreenView, TheDriverSceneCycleLeavesEveryFrameWhole) {
   }
   if (bSoftware) {
     EXPECT_GT(cycled, 0) << "no frame here started with the tiny scenes";
+  }
+  scene->unref();
+}
+
+// While a frame's scene pass runs, the software rasteriser's workers draw
+// only on cores it leaves idle; before and after it they have the ordinary
+// policy, as has the thread that renders.
+TEST(OffscreenView, TheRasterisersWorkersTakeOnlyIdleCoresDuringTheScenePass) {
+  ASSERT_TRUE(InitCoinSystem());
+  const int w = 40, h = 30;
+  SoSeparator* scene = UnlitScene(w, h, 0.0f);
+  std::vector<int> seen;
+  SoCallback* probe = new SoCallback;
+  probe->setCallback(
+      [](void* pSeen, SoAction* action) {
+        if (!action->isOfType(SoGLRenderAction::getClassTypeId())) return;
+        for (int id : RasteriserThreads()) static_cast<std::vector<int>*>(pSeen)->push_back(sched_getscheduler(id));
+        static_cast<std::vector<int>*>(pSeen)->push_back(sched_getscheduler(0) == SCHED_OTHER ? -1 : -2);
+      },
+      &seen);
+  scene->addChild(probe);
+  scene->addChild(new SoCube);
+  TOffscreenView view(w, h);
+  ASSERT_TRUE(view.Ok());
+  if (!IsSoftwareRenderer(reinterpret_cast<const char*>(glGetString(GL_RENDERER)))) {
+    scene->unref();
+    GTEST_SKIP() << "no rasteriser on the CPU";
+  }
+  const std::vector<int> threads = RasteriserThreads();
+  ASSERT_FALSE(threads.empty()) << "no workers found by their names";
+  std::vector<uint8_t> frame(size_t(w) * h * 4);
+  for (int i = 0; i < 3; ++i) {
+    seen.clear();
+    ASSERT_TRUE(view.Start(scene));
+    std::vector<int> idle(threads.size(), SCHED_IDLE);
+    idle.push_back(-1);
+    EXPECT_EQ(seen, idle) << "frame " << i << ": the workers' policies in the pass, then the renderer's";
+    for (int id : threads) EXPECT_EQ(sched_getscheduler(id), SCHED_OTHER) << "thread " << id << " after frame " << i;
+    ASSERT_TRUE(view.ReadInto(frame.data()));
   }
   scene->unref();
 }

@@ -1,0 +1,10 @@
+#pragma once
+// The software rasteriser's worker threads in this process, found by the names
+// the driver gives them.
+#include <vector>
+
+// The kernel's ids of the process's threads named as rasteriser threads.
+std::vector<int> RasteriserThreads();
+// Gives the threads the idle policy (they take a core only when no other
+// thread wants it) or the ordinary one back; the number changed.
+int SetThreadsIdle(const std::vector<int>& threads, bool bIdle);
