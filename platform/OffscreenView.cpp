@@ -115,8 +115,9 @@ TOffscreenView::TOffscreenView(int width, int height, const TagReadBack& limit)
   m_Frames = TFramesInFlight(m_pOverlap ? 2 : 1, m_ReadBack.Fence);
   const char* pRenderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
   m_bCycleScenes = pRenderer && IsSoftwareRenderer(pRenderer);
-  // The driver's workers exist once a context does, one set for all of them.
-  if (m_bCycleScenes) m_RasteriserThreads = RasteriserThreads();
+  // The driver's workers exist once a context does, one set for all of them;
+  // left alone where they could not be given the ordinary policy back.
+  if (m_bCycleScenes && MayLeaveIdle()) m_RasteriserThreads = RasteriserThreads();
   if (!ReadsStraight()) m_Pixels.resize(size_t(width) * size_t(height) * 4);
   m_pAction = new SoGLRenderAction(m_Viewport);
   m_pAction->setCacheContext(SoGLCacheContextElement::getUniqueCacheContext());

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <sched.h>
+#include <sys/resource.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -29,4 +30,14 @@ int SetThreadsIdle(const std::vector<int>& threads, bool bIdle) {
   for (int id : threads)
     if (sched_getscheduler(id) != policy && sched_setscheduler(id, policy, &param) == 0) ++n;
   return n;
+}
+
+bool MayLeaveIdle() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NICE, &limit) == 0 && (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= 20)) return true;
+  std::ifstream status("/proc/self/status");
+  const unsigned long long kCapSysNice = 1ull << 23;
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("CapEff:", 0) == 0) return (std::strtoull(line.c_str() + 7, nullptr, 16) & kCapSysNice) != 0;
+  return false;
 }

@@ -17,6 +17,8 @@
 #include <GL/glext.h>
 #include <dlfcn.h>
 #include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
@@ -334,6 +336,41 @@ TEST(OffscreenView, TheRasterisersWorkersTakeOnlyIdleCoresDuringTheScenePass) {
     ASSERT_TRUE(view.ReadInto(frame.data()));
   }
   scene->unref();
+}
+
+// An ordinary user (no CAP_SYS_NICE, the nice limit at 0) cannot give a thread
+// the ordinary policy back once it is idle: there the workers are left alone,
+// or they would stay idle and starve beside any other program.
+// Run as an ordinary user; its exit code names the first check that failed.
+[[noreturn]] void WorkersOfAnOrdinaryUser() {
+  const rlimit none{0, 0};
+  if (setrlimit(RLIMIT_NICE, &none) != 0) std::_Exit(10);
+  if (geteuid() == 0 && setuid(65534) != 0) std::_Exit(11);
+  // The fault the guard keeps out: idle, a thread stays idle (one of its own,
+  // as threads it starts would inherit the policy).
+  int fault = 0;
+  std::thread([&fault] {
+    const sched_param param{};
+    if (sched_setscheduler(0, SCHED_IDLE, &param) != 0) fault = 12;
+    else if (sched_setscheduler(0, SCHED_OTHER, &param) == 0) fault = 13;
+  }).join();
+  if (fault) std::_Exit(fault);
+  if (MayLeaveIdle()) std::_Exit(14);
+  if (!InitCoinSystem()) std::_Exit(15);
+  const int w = 40, h = 30;
+  SoSeparator* scene = UnlitScene(w, h, 0.0f);
+  scene->addChild(new SoCube);
+  TOffscreenView view(w, h);
+  if (!view.Ok()) std::_Exit(16);
+  std::vector<uint8_t> frame(size_t(w) * h * 4);
+  if (!view.Start(scene) || !view.ReadInto(frame.data())) std::_Exit(17);
+  for (int id : RasteriserThreads())
+    if (sched_getscheduler(id) == SCHED_IDLE) std::_Exit(18);
+  std::_Exit(0);
+}
+
+TEST(OffscreenViewDeathTest, WithoutLeaveToTakeTheOrdinaryPolicyBackTheWorkersAreLeftAlone) {
+  EXPECT_EXIT(WorkersOfAnOrdinaryUser(), ::testing::ExitedWithCode(0), "");
 }
 
 // A frame started while the one before is still pending is drawn on the other
