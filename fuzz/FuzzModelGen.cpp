@@ -12,8 +12,9 @@
 // default quality's frame size as often as it has copies, twice (the first
 // frame builds the caches), from a camera that sees it all or stands where
 // the crafted ones cost most. What the program could not draw within the
-// outcome's time (the first frame within 5 s, a frame within 0.5 s: here the
-// 2 s limit for both frames) or memory is a finding, as a crash is.
+// outcome's time (the first frame within 5 s: here the script's 10 s limit
+// for the input; a later frame within 0.5 s and within the check's estimate,
+// below) or memory is a finding, as a crash is.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>

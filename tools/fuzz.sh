@@ -35,8 +35,12 @@ fi
 max_len() { case $1 in world) echo 1048576 ;; archive) echo 262144 ;; scene|scenedraw|scenecompare|chunklist) echo 65536 ;; modelgen) echo 64 ;; *) echo 32768 ;; esac; }
 # The targets that draw what they read: an input that takes more than 2 s or
 # holds more than 2 GB (the program's 1 GB, doubled for the sanitizers) is a
-# finding, as a model that slows the program to seconds a frame would be.
-time_limit() { case $1 in scenedraw|modelgen) echo 2 ;; *) echo 10 ;; esac; }
+# finding, as a model that slows the program to seconds a frame would be. The
+# check lets a model's first frame take up to 5 s (a fan of 22,740 triangles
+# makes the library's normals for 1.2 s, and libFuzzer runs an input twice
+# when it looks for leaks): modelgen, whose later frames the target itself
+# holds to the check's estimate, is given twice that.
+time_limit() { case $1 in scenedraw) echo 2 ;; *) echo 10 ;; esac; }
 rss_limit() { case $1 in scenedraw|modelgen) echo 2048 ;; *) echo 2560 ;; esac; }
 
 # The world target keeps each input's scenery objects, as the program keeps
