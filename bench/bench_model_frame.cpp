@@ -32,7 +32,7 @@
 #include "archive/ViewFill.h"
 #include "platform/CoinSystem.h"
 #include "platform/OffscreenView.h"
-#include "scenery/SoSkyNode.h"
+#include "ModelBench.h"
 #include "tests/common/ModelTexts.h"
 
 namespace {
@@ -79,12 +79,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s <model text file | row of the model tables> [x y z dx dy dz ux uy uz]\n", argv[0]);
     return 2;
   }
-  std::string err;
-  if (!InitCoinSystem(&err)) {
-    std::fprintf(stderr, "%s\n", err.c_str());
-    return 1;
-  }
-  SoSkyNode::initClass();
+  if (!StartModelLibrary()) return 1;
   const std::string name = argv[1];
   std::string text;
   const bool bRow = name.size() > 1 && (name[0] == 'o' || name[0] == 'h') && name.find_first_not_of("0123456789", 1) == std::string::npos;

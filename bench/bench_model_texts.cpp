@@ -26,8 +26,7 @@
 #include "archive/DataBanker.h"
 #include "archive/SceneReader.h"
 #include "archive/Serializer.h"
-#include "platform/CoinSystem.h"
-#include "scenery/SoSkyNode.h"
+#include "ModelBench.h"
 #include "tests/common/ModelTexts.h"
 
 namespace {
@@ -97,12 +96,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s list [build-dir] | <build-dir> <folder> <row o0.. or h0..> [text file]\n", argv[0]);
     return 2;
   }
-  std::string err;
-  if (!InitCoinSystem(&err)) {
-    std::fprintf(stderr, "%s\n", err.c_str());
-    return 1;
-  }
-  SoSkyNode::initClass();
+  if (!StartModelLibrary()) return 1;
   if (std::string(argv[1]) == "list") {
     const std::string build = argc > 2 ? argv[2] : "";
     for (const char kind : {'o', 'h'}) {

@@ -21,8 +21,7 @@
 #include "archive/DataBanker.h"
 #include "archive/SceneReader.h"
 #include "archive/Serializer.h"
-#include "platform/CoinSystem.h"
-#include "scenery/SoSkyNode.h"
+#include "ModelBench.h"
 #include "tests/common/ModelMaker.h"
 
 int main(int argc, char** argv) {
@@ -30,12 +29,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s <build-dir> [model text file | worst | fill]\n", argv[0]);
     return 2;
   }
-  std::string err;
-  if (!InitCoinSystem(&err)) {
-    std::fprintf(stderr, "%s\n", err.c_str());
-    return 1;
-  }
-  SoSkyNode::initClass();
+  if (!StartModelLibrary()) return 1;
   if (argc == 3) {
     const std::string name = argv[2];
     std::string text;

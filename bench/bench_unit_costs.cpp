@@ -131,6 +131,16 @@ double Rand(uint32_t& s) {
   return double(s >> 8) / double(1u << 24);
 }
 
+// A face set of n triangles, three coordinates each, from the ones in force.
+SoFaceSet* Triangles(int n) {
+  auto* pFaces = new SoFaceSet;
+  pFaces->numVertices.setNum(n);
+  int32_t* c = pFaces->numVertices.startEditing();
+  for (int i = 0; i < n; ++i) c[i] = 3;
+  pFaces->numVertices.finishEditing();
+  return pFaces;
+}
+
 // n triangles of 1 mm in view at 10 m, scattered: vertices without fill.
 SoSeparator* TinyTriangles(int n, bool bTransparent) {
   SoSeparator* pSep = NoCache();
@@ -147,12 +157,7 @@ SoSeparator* TinyTriangles(int n, bool bTransparent) {
   }
   pCoords->point.finishEditing();
   pSep->addChild(pCoords);
-  auto* pFaces = new SoFaceSet;
-  pFaces->numVertices.setNum(n);
-  int32_t* c = pFaces->numVertices.startEditing();
-  for (int i = 0; i < n; ++i) c[i] = 3;
-  pFaces->numVertices.finishEditing();
-  pSep->addChild(pFaces);
+  pSep->addChild(Triangles(n));
   return pSep;
 }
 
@@ -227,12 +232,7 @@ SoSeparator* CrossingTriangles(int n, int nWidth) {
   }
   pCoords->point.finishEditing();
   pSep->addChild(pCoords);
-  auto* pFaces = new SoFaceSet;
-  pFaces->numVertices.setNum(n);
-  int32_t* c = pFaces->numVertices.startEditing();
-  for (int i = 0; i < n; ++i) c[i] = 3;
-  pFaces->numVertices.finishEditing();
-  pSep->addChild(pFaces);
+  pSep->addChild(Triangles(n));
   return pSep;
 }
 
