@@ -30,7 +30,6 @@
 #include "archive/CostTable.h"
 #include "archive/SceneReader.h"
 #include "archive/ViewFill.h"
-#include "platform/CoinSystem.h"
 #include "platform/OffscreenView.h"
 #include "ModelBench.h"
 #include "tests/common/ModelTexts.h"
